@@ -1,33 +1,67 @@
 #include "methods/Methods.h"
 
+#include "model/Dispatch.h"
+
 namespace methods {
 
 namespace {
+
+using enum BodyShape;
+
+constexpr std::string_view kResetLabel = "|en|Clear Configuration Changed Flag|de|Löschen des Konfigurationsmerkers";
+constexpr std::string_view kResetHelp =
+    "|en|Clear the Configuration Changed Flag of the device. It has to be cleared manually."
+    "|de|Zurücksetzen des Konfigurationsmerkers (Configuration Changed Flag). Es muss vom Anwender manuell "
+    "zurückgesetzt werden.";
+
+// The class flag that marks the reset method.
+constexpr Int32 kResetClassFlag = 9;
+
 constexpr MethodRow kCatalogue[] = {
-    {"post_edit_V7H0"},
-    {"post_edit_V7H1"},
-    {"post_edit_V7H2"},
-    {"post_edit_V7H3"},
-    {"post_edit_V7H4"},
-    {"post_edit_V7H5"},
-    {"post_edit_V7H6"},
-    {"post_edit_V7H7"},
-    {"post_edit_V7H8"},
-    {"post_edit_V7H9"},
-    {"post_edit_V2H1"},
-    {"post_edit_V2H2"},
-    {"post_edit_V2H3"},
-    {"post_edit_V2H5"},
-    {"__QBX__ResetCCFMethod"},
+    {"post_edit_V7H0", "POST EDIT V7H0", {}, {}, SingleWrite, matrixPosition(7, 0)},
+    {"post_edit_V7H1", "POST EDIT V7H1", {}, {}, SingleWrite, matrixPosition(7, 1)},
+    {"post_edit_V7H2", "POST EDIT V7H2", {}, {}, SingleWrite, matrixPosition(7, 2)},
+    {"post_edit_V7H3", "POST EDIT V7H3", {}, {}, SingleWrite, matrixPosition(7, 3)},
+    {"post_edit_V7H4", "POST EDIT V7H4", {}, {}, SingleWrite, matrixPosition(7, 4)},
+    {"post_edit_V7H5", "POST EDIT V7H5", {}, {}, SingleWrite, matrixPosition(7, 5)},
+    {"post_edit_V7H6", "POST EDIT V7H6", {}, {}, SingleWrite, matrixPosition(7, 6)},
+    {"post_edit_V7H7", "POST EDIT V7H7", {}, {}, SingleWrite, matrixPosition(7, 7)},
+    {"post_edit_V7H8", "POST EDIT V7H8", {}, {}, SingleWrite, matrixPosition(7, 8)},
+    {"post_edit_V7H9", "POST EDIT V7H9", {}, {}, SingleWrite, matrixPosition(7, 9)},
+    {"post_edit_V2H1", "POST EDIT V2H1", {}, {}, WriteThenReadFormat, matrixPosition(2, 1)},
+    {"post_edit_V2H2", "POST EDIT V2H2", {}, {}, WriteThenReadFormat, matrixPosition(2, 2)},
+    {"post_edit_V2H3", "POST EDIT V2H3", {}, {}, WriteThenReadFormat, matrixPosition(2, 3)},
+    {"post_edit_V2H5", "POST EDIT V2H5", {}, {}, WriteThenReadFormat, matrixPosition(2, 5)},
+    {"__QBX__ResetCCFMethod", kResetLabel, kResetHelp, kResetClassFlag, Reset, 0},
 };
+
+// Clears class flags 0 to 10, in ascending order.
+void resetClasses(const Ptr<MethodClassFlags>& classes) {
+    for (Int32 index = 0; index <= 10; ++index) classes->Flag(index, platform::False);
+}
+
 }  // namespace
 
 std::span<const MethodRow> methodCatalogue() { return kCatalogue; }
 
-Ptr<MethodDefinition> buildMethod(const MethodRow&, const Ptr<Kernel>&, const Ptr<ComponentModel>&, const Ptr<MethodDefinition>& obj) {
+// Label, then help, then classes; a row without help or class leaves those untouched.
+Ptr<MethodDefinition> buildMethod(const MethodRow& row, const Ptr<Kernel>&, const Ptr<ComponentModel>&,
+                                  const Ptr<MethodDefinition>& obj) {
+    obj->Label(Text(row.label));
+    if (row.help) obj->Help(Text(*row.help));
+    if (row.classFlag) {
+        resetClasses(obj->Classes());
+        obj->Classes()->Flag(*row.classFlag, platform::True);
+    }
     return obj;
 }
 
-void executeMethod(const Ptr<Kernel>&, const Ptr<ComponentModel>&, Text&, Ptr<IUnknown>&, HostBool&) {}
+// The name is compared as given and passed on to the body itself, so the host sees the caller's text.
+void executeMethod(const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel, Text& name,
+                   Ptr<IUnknown>& obj, HostBool& inAbort) {
+    if (const MethodRow* row = model::findRow(methodCatalogue(), name)) {
+        runBody(*row, kernel, componentModel, name, obj, inAbort);
+    }
+}
 
 }  // namespace methods

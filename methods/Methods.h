@@ -1,5 +1,6 @@
 #pragma once
-// The method catalogue, in registration order, and its builder.
+// The method catalogue, in registration order, its attribute builder and the method runs.
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -9,8 +10,23 @@ namespace methods {
 
 using namespace QBXHartComps;
 
+// The three forms a method body takes.
+enum class BodyShape {
+    SingleWrite,          // assign variable_array_index, send 145
+    WriteThenReadFormat,  // as SingleWrite, then assign format_table_index = 0, send 142
+    Reset,                // send 38
+};
+
+// The index of a parameter in the matrix-position tables: group in the high nibble, position in the low.
+constexpr Int16 matrixPosition(int group, int position) { return static_cast<Int16>(16 * group + position); }
+
 struct MethodRow {
     std::string_view name;
+    std::string_view label;
+    std::optional<std::string_view> help;  // set only when present
+    std::optional<Int32> classFlag;        // when present: flags 0..10 are cleared, then this one is set
+    BodyShape shape;
+    Int16 arrayIndex;  // assigned to variable_array_index by the write shapes
 };
 
 std::span<const MethodRow> methodCatalogue();
@@ -22,5 +38,9 @@ Ptr<MethodDefinition> buildMethod(const MethodRow& row, const Ptr<Kernel>& kerne
 // Runs the body of the method `name`; a name of no method runs nothing.
 void executeMethod(const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel, Text& name,
                    Ptr<IUnknown>& obj, HostBool& inAbort);
+
+// Runs the body of `row` (the frame: set-up, statements, abort checks and the abort protocol).
+void runBody(const MethodRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel, Text& name,
+             Ptr<IUnknown>& obj, HostBool& inAbort);
 
 }  // namespace methods

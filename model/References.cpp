@@ -21,9 +21,12 @@ Ptr<ArrayDefinition> arrayView(const Ptr<Kernel>& kernel, std::string_view array
 
 bool acceptedKind(const Ptr<ItemReference>& ref, KindTest test) {
     if (test == KindTest::CommandDataItem) return ref->Kind() == KindVariable;
-    // Menu entries: the kind is read once for each comparison.
-    return ref->Kind() == KindVariable || ref->Kind() == KindMenu || ref->Kind() == KindEditDisplay ||
-           ref->Kind() == KindMethod;
+    // Menu entries: the kind is read once for each of the four comparisons, all four always made.
+    const bool notVariable = ref->Kind() != KindVariable;
+    const bool notMenu = ref->Kind() != KindMenu;
+    const bool notEditDisplay = ref->Kind() != KindEditDisplay;
+    const bool notMethod = ref->Kind() != KindMethod;
+    return !(notVariable && notMenu && notEditDisplay && notMethod);
 }
 
 }  // namespace

@@ -1,27 +1,93 @@
 #include "relations/RefreshRelations.h"
 
+#include "model/Registration.h"
+
 namespace relations {
 
 namespace {
-constexpr RefreshRelationRow kCatalogue[] = {
-    {"format_refresh"},
-    {"simulation_unit_refresh"},
-    {"x_index_refresh"},
-    {"application_refresh"},
-    {"echo_suppress_refresh"},
-    {"distance_suppress_refresh"},
-    {"service_index_refresh"},
-    {"type_of_antenna_refresh"},
-    {"record_tvg_refresh"},
-    {"unit_after_lin_refresh"},
-    {"default_values_refresh"},
-    {"security_locking_refresh"},
+
+constexpr std::string_view kFormatRefreshLeft[] = {
+    "format",
 };
+constexpr std::string_view kFormatRefreshRight[] = {"vmax"};
+constexpr std::string_view kSimulationUnitRefreshLeft[] = {
+    "simulation_value", "simulation_unit",
+};
+constexpr std::string_view kSimulationUnitRefreshRight[] = {"simulation_mode"};
+constexpr std::string_view kXIndexRefreshLeft[] = {
+    "xy_table_X", "xy_table_Y",
+};
+constexpr std::string_view kXIndexRefreshRight[] = {"xy_table_index_1"};
+constexpr std::string_view kApplicationRefreshLeft[] = {
+    "level_damping", "first_echo", "z_distance", "type_of_antenna", "mam_configuration",
+};
+constexpr std::string_view kApplicationRefreshRight[] = {"application"};
+constexpr std::string_view kEchoSuppressRefreshLeft[] = {
+    "echo_suppress", "distance_suppress",
+};
+constexpr std::string_view kEchoSuppressRefreshRight[] = {"echo_suppress"};
+constexpr std::string_view kDistanceSuppressRefreshLeft[] = {
+    "echo_suppress",
+};
+constexpr std::string_view kDistanceSuppressRefreshRight[] = {"distance_suppress"};
+constexpr std::string_view kServiceIndexRefreshLeft[] = {
+    "z_distance", "type_of_antenna", "tank_status", "minimum_sn", "mam_configuration",
+};
+constexpr std::string_view kServiceIndexRefreshRight[] = {"service_index"};
+constexpr std::string_view kTypeOfAntennaRefreshLeft[] = {
+    "window_suppress",
+};
+constexpr std::string_view kTypeOfAntennaRefreshRight[] = {"type_of_antenna"};
+constexpr std::string_view kRecordTvgRefreshLeft[] = {
+    "echo_suppress", "distance_suppress",
+};
+constexpr std::string_view kRecordTvgRefreshRight[] = {"record_tvg"};
+constexpr std::string_view kUnitAfterLinRefreshLeft[] = {
+    "measured_parameter", "display_value_at_04_mA", "display_value_at_20_mA", "xy_table_Y", "vmax",
+    "simulation_value",
+};
+constexpr std::string_view kUnitAfterLinRefreshRight[] = {"unit_after_lin"};
+constexpr std::string_view kDefaultValuesRefreshLeft[] = {
+    "empty_value", "full_value", "application", "level_damping", "display_value_at_04_mA",
+    "display_value_at_20_mA", "alarm_selection_code_1", "linearization_mode", "xy_table_index_1", "xy_table_X",
+    "xy_table_Y", "vmax", "echo_suppress", "distance_suppress", "micro_factor", "first_echo", "window_suppress",
+    "offset", "service_index", "z_distance", "type_of_antenna", "module_type", "record_tvg", "minimum_sn",
+    "mam_configuration", "service_locking", "current_output_mode", "select_distance_unit", "delay_time",
+    "quit_mode", "plausibility_mode", "default_values", "simulation_mode", "unit_after_lin",
+};
+constexpr std::string_view kDefaultValuesRefreshRight[] = {"default_values"};
+constexpr std::string_view kSecurityLockingRefreshLeft[] = {
+    "write_protect",
+};
+constexpr std::string_view kSecurityLockingRefreshRight[] = {"security_locking"};
+
+constexpr RefreshRelationRow kCatalogue[] = {
+    {"format_refresh", kFormatRefreshLeft, kFormatRefreshRight},
+    {"simulation_unit_refresh", kSimulationUnitRefreshLeft, kSimulationUnitRefreshRight},
+    {"x_index_refresh", kXIndexRefreshLeft, kXIndexRefreshRight},
+    {"application_refresh", kApplicationRefreshLeft, kApplicationRefreshRight},
+    {"echo_suppress_refresh", kEchoSuppressRefreshLeft, kEchoSuppressRefreshRight},
+    {"distance_suppress_refresh", kDistanceSuppressRefreshLeft, kDistanceSuppressRefreshRight},
+    {"service_index_refresh", kServiceIndexRefreshLeft, kServiceIndexRefreshRight},
+    {"type_of_antenna_refresh", kTypeOfAntennaRefreshLeft, kTypeOfAntennaRefreshRight},
+    {"record_tvg_refresh", kRecordTvgRefreshLeft, kRecordTvgRefreshRight},
+    {"unit_after_lin_refresh", kUnitAfterLinRefreshLeft, kUnitAfterLinRefreshRight},
+    {"default_values_refresh", kDefaultValuesRefreshLeft, kDefaultValuesRefreshRight},
+    {"security_locking_refresh", kSecurityLockingRefreshLeft, kSecurityLockingRefreshRight},
+};
+
 }  // namespace
 
 std::span<const RefreshRelationRow> refreshRelationCatalogue() { return kCatalogue; }
 
-Ptr<RefreshRelationDefinition> buildRefreshRelation(const RefreshRelationRow&, const Ptr<Kernel>&, const Ptr<ComponentModel>&, const Ptr<RefreshRelationDefinition>& obj) {
+Ptr<RefreshRelationDefinition> buildRefreshRelation(const RefreshRelationRow& row, const Ptr<Kernel>&,
+                                                    const Ptr<ComponentModel>&,
+                                                    const Ptr<RefreshRelationDefinition>& obj) {
+    // New lists on every build, so a second build replaces both sides instead of adding to them.
+    obj->LeftItems(create<RelationItemList>());
+    for (std::string_view name : row.left) obj->LeftItems()->Add(model::makeReference(name, KindVariable));
+    obj->RightItems(create<RelationItemList>());
+    for (std::string_view name : row.right) obj->RightItems()->Add(model::makeReference(name, KindVariable));
     return obj;
 }
 

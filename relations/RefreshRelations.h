@@ -1,5 +1,5 @@
 #pragma once
-// The refreshRelation catalogue, in registration order, and its builder.
+// The refresh relation catalogue, in registration order, and its builder.
 #include <span>
 #include <string_view>
 
@@ -9,13 +9,17 @@ namespace relations {
 
 using namespace QBXHartComps;
 
+// After an item on the right changes, the host reads the items on the left again.
+// Both sides name variables.
 struct RefreshRelationRow {
     std::string_view name;
+    std::span<const std::string_view> left;
+    std::span<const std::string_view> right;
 };
 
 std::span<const RefreshRelationRow> refreshRelationCatalogue();
 
-// Fills `obj` from the row and returns it.
+// Fills `obj` from the row and returns it: a new left list, then a new right list.
 Ptr<RefreshRelationDefinition> buildRefreshRelation(const RefreshRelationRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
                          const Ptr<RefreshRelationDefinition>& obj);
 

@@ -1,20 +1,48 @@
 #include "relations/UnitRelations.h"
 
+#include "model/Registration.h"
+
 namespace relations {
 
 namespace {
-constexpr UnitRelationRow kCatalogue[] = {
-    {"calibration_unit_relation"},
-    {"select_distance_unit_relation"},
-    {"dist_unit_relation"},
-    {"simulation_unit_relation"},
-    {"unit_after_lin_relation"},
+
+constexpr std::string_view kCalibrationUnitRelationDependents[] = {
+    "measured_parameter", "display_value_at_04_mA", "display_value_at_20_mA",
 };
+constexpr std::string_view kSelectDistanceUnitRelationDependents[] = {
+    "empty_value", "full_value", "fill_distance", "fill_height", "xy_table_X", "distance_suppress",
+    "window_suppress", "offset", "uncorrected_distance",
+};
+constexpr std::string_view kDistUnitRelationDependents[] = {
+    "z_distance", "type_of_antenna",
+};
+constexpr std::string_view kSimulationUnitRelationDependents[] = {
+    "simulation_value",
+};
+constexpr std::string_view kUnitAfterLinRelationDependents[] = {
+    "xy_table_Y", "vmax",
+};
+
+constexpr UnitRelationRow kCatalogue[] = {
+    {"calibration_unit_relation", "calibration_unit", kCalibrationUnitRelationDependents},
+    {"select_distance_unit_relation", "select_distance_unit", kSelectDistanceUnitRelationDependents},
+    {"dist_unit_relation", "dist_unit", kDistUnitRelationDependents},
+    {"simulation_unit_relation", "simulation_unit", kSimulationUnitRelationDependents},
+    {"unit_after_lin_relation", "unit_after_lin", kUnitAfterLinRelationDependents},
+};
+
 }  // namespace
 
 std::span<const UnitRelationRow> unitRelationCatalogue() { return kCatalogue; }
 
-Ptr<UnitRelationDefinition> buildUnitRelation(const UnitRelationRow&, const Ptr<Kernel>&, const Ptr<ComponentModel>&, const Ptr<UnitRelationDefinition>& obj) {
+Ptr<UnitRelationDefinition> buildUnitRelation(const UnitRelationRow& row, const Ptr<Kernel>&, const Ptr<ComponentModel>&,
+                                              const Ptr<UnitRelationDefinition>& obj) {
+    obj->UnitVariable(model::makeReference(row.unitVariable, KindVariable));
+    // A new list on every build, so a second build replaces the dependents instead of adding to them.
+    obj->Dependents(create<RelationItemList>());
+    for (std::string_view dependent : row.dependents) {
+        obj->Dependents()->Add(model::makeReference(dependent, KindVariable));
+    }
     return obj;
 }
 

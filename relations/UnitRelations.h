@@ -1,5 +1,5 @@
 #pragma once
-// The unitRelation catalogue, in registration order, and its builder.
+// The unit relation catalogue, in registration order, and its builder.
 #include <span>
 #include <string_view>
 
@@ -9,13 +9,16 @@ namespace relations {
 
 using namespace QBXHartComps;
 
+// The dependents' values are expressed in the unit that the unit variable holds. All are variables.
 struct UnitRelationRow {
     std::string_view name;
+    std::string_view unitVariable;
+    std::span<const std::string_view> dependents;
 };
 
 std::span<const UnitRelationRow> unitRelationCatalogue();
 
-// Fills `obj` from the row and returns it.
+// Fills `obj` from the row and returns it: the unit variable, then a new list of dependents.
 Ptr<UnitRelationDefinition> buildUnitRelation(const UnitRelationRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
                          const Ptr<UnitRelationDefinition>& obj);
 

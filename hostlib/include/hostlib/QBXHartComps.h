@@ -20,6 +20,7 @@ using platform::HostBool;
 using platform::IUnknown;
 using platform::Ptr;
 using platform::Variant;
+using platform::make;
 using Int16 = std::int16_t;
 using Int32 = std::int32_t;
 using Byte = std::uint8_t;

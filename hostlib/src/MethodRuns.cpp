@@ -1,0 +1,123 @@
+// The host side of method runs: the execution object and the simulated device behind SendCommand.
+#include "Services.h"
+
+namespace QBXHartComps::memory {
+
+using platform::Error;
+
+namespace {
+
+class Paused {
+public:
+    explicit Paused(HostState& h) : h_(h) { ++h_.paused; }
+    ~Paused() { --h_.paused; }
+
+private:
+    HostState& h_;
+};
+
+// Computes command `name` into a fresh definition, as the host does before it builds a message.
+Ptr<CommandDefinition> computeFresh(HostState& host, const std::string& name) {
+    auto fresh = make<CommandDefinition, CommandDefinitionObject>(host.shared_from_this());
+    Text n = name;
+    host.model->ComputeCmdAttrs(host.kernel, host.componentModel, n, fresh);
+    return fresh;
+}
+
+// The name of the registered command with HART number `number`.
+std::string commandNamed(HostState& host, Int16 number) {
+    for (const auto& view : host.registered) {
+        auto* command = dynamic_cast<CommandDefinitionObject*>(view.get());
+        if (!command) continue;
+        std::string name = referenceName(command->reference);
+        auto* fresh = state<CommandDefinitionObject>(computeFresh(host, name));
+        if (fresh->number == number) return name;
+    }
+    throw Error(platform::E_INVALIDARG, "the device has no command " + std::to_string(number));
+}
+
+}  // namespace
+
+MethodExecutionObject::MethodExecutionObject(std::shared_ptr<HostState> h, bool top)
+    : HostObject(std::move(h)), topLevel(top) {
+    ++host().liveExecutions;
+}
+
+MethodExecutionObject::~MethodExecutionObject() { --host().liveExecutions; }
+
+HostBool MethodExecutionObject::Aborted() {
+    call("MethodExecution.Aborted");
+    return aborted;
+}
+
+std::vector<Ptr<ItemReference>> MethodExecutionObject::AbortMethods() {
+    call("MethodExecution.AbortMethods");
+    std::vector<Ptr<ItemReference>> refs;
+    for (const auto& name : host().abortMethods) {
+        auto* ref = new ItemReferenceObject(shared());
+        ref->name = name;
+        ref->kind = KindMethod;
+        refs.emplace_back(ref);
+    }
+    return refs;
+}
+
+void MethodExecutionObject::SetResponseCodeHandling(QBXHartComps::Byte code, Int32 handling) {
+    call("MethodExecution.SetResponseCodeHandling", {static_cast<Int32>(code), handling});
+}
+
+void MethodExecutionObject::SetCommErrorHandling(Int32 handling) {
+    call("MethodExecution.SetCommErrorHandling", {handling});
+}
+
+void MethodExecutionObject::SetDeviceStatusHandling(QBXHartComps::Byte mask, Int32 handling) {
+    call("MethodExecution.SetDeviceStatusHandling", {static_cast<Int32>(mask), handling});
+}
+
+void MethodExecutionObject::SetNoDeviceHandling(Int32 handling) {
+    call("MethodExecution.SetNoDeviceHandling", {handling});
+}
+
+void MethodExecutionObject::DisplayResponseStatus(Int16 command, Int32 responseCode) {
+    call("MethodExecution.DisplayResponseStatus", {command, responseCode});
+}
+
+HostBool MethodExecutionObject::AssignInteger(const Text& variable, Int16 value) {
+    call("MethodExecution.AssignInteger", {variable, value});
+    auto* v = dynamic_cast<VariableDefinitionObject*>(host().find(variable).get());
+    if (!v) return platform::False;
+    v->value = Variant(value);
+    return platform::True;
+}
+
+Int32 MethodExecutionObject::SendCommand(Int16 command, Ptr<DataBuffer>& status) {
+    call("MethodExecution.SendCommand", {command});
+    auto* buffer = state<DataBufferObject>(status);
+    if (!buffer || buffer->bytes.empty()) throw Error(platform::E_INVALIDARG, "status buffer too small");
+    HostState& h = host();
+    Send sent{command, {}, 0};
+    {
+        Paused quiet(h);
+        auto* definition = state<CommandDefinitionObject>(computeFresh(h, commandNamed(h, command)));
+        auto* transactions = state<TransactionListObject>(definition->transactions);
+        if (transactions && !transactions->items.empty()) {
+            auto* request = state<DataItemListObject>(state<TransactionObject>(transactions->items.back())->request);
+            for (const auto& item : request ? request->items : std::vector<Ptr<DataItem>>{}) {
+                auto* data = state<DataItemObject>(item);
+                if (data->reference && *data->reference)
+                    sent.request.emplace_back(referenceName(*data->reference));
+                else
+                    sent.request.emplace_back(std::nullopt);
+            }
+        }
+    }
+    auto it = h.responses.find(command);
+    sent.response = it == h.responses.end() ? 0 : it->second;
+    buffer->bytes[0] = static_cast<QBXHartComps::Byte>(sent.response);
+    h.sends.push_back(std::move(sent));
+    ++sendCount;
+    if (topLevel && h.abortAfterSend > 0 && sendCount == h.abortAfterSend) aborted = platform::True;
+    return 0;
+}
+
+}  // namespace QBXHartComps::memory

@@ -4,13 +4,23 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
+#include "variables/Types.h"
 
 namespace variables {
 
 using namespace QBXHartComps;
 
+// One variable. Empty texts mean "not set": no label, no help, no constant unit, no post-edit action.
 struct VariableRow {
     std::string_view name;
+    std::string_view label = {};
+    std::string_view help = {};
+    Classes classes;
+    Handling handling = {};
+    std::string_view unit = {};
+    TypeSpec type = {};
+    std::string_view action = {};  // post-edit method
+    ValidityRule validity = nullptr;
 };
 
 std::span<const VariableRow> variableCatalogue();
@@ -23,5 +33,13 @@ Ptr<VariableDefinition> buildVariable(const VariableRow& row, const Ptr<Kernel>&
 Ptr<VariableDefinition> buildVariableValidity(const VariableRow& row, const Ptr<Kernel>& kernel,
                                               const Ptr<ComponentModel>& componentModel,
                                               const Ptr<VariableDefinition>& obj);
+
+// Sets class flags 0 to 12 to False, ascending.
+void ResetVariableClasses(const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
+                          const Ptr<VariableClassFlags>& classes);
+
+// Sets handling flags 0 and 1 to False.
+void ResetHandling(const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
+                   const Ptr<VariableDefinition>& variable);
 
 }  // namespace variables

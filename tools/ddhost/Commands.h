@@ -1,0 +1,47 @@
+#pragma once
+// ddhost, the command-line host: what every command shares. A command is one function in its
+// own file, listed in the command table of Main.cpp.
+#include <filesystem>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ddhost {
+
+// Exit codes, documented in `ddhost --help` and the README.
+enum Exit : int {
+    ExitOk = 0,
+    ExitFailed = 1,    // the component (or a host call) reported a failure
+    ExitUsage = 2,     // unknown command or option, wrong arguments
+    ExitRegistry = 3,  // registry file unreadable or damaged, component not registered
+    ExitLibrary = 4,   // the library cannot be loaded or lacks an entry point
+    ExitClass = 5,     // the library does not provide a registered class
+};
+
+// A failure that ends the command: one line for stderr and the exit code.
+class Failure : public std::runtime_error {
+public:
+    Failure(Exit code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    Exit code() const noexcept { return code_; }
+
+private:
+    Exit code_;
+};
+
+struct Context {
+    std::ostream& out;
+    std::filesystem::path registry;    // the registry file in use (also in QBX_REGISTRY)
+    std::filesystem::path hostFolder;  // the folder of the ddhost executable
+};
+
+using Args = std::vector<std::string>;
+
+// The component's library next to ddhost.
+std::filesystem::path defaultLibrary(const Context& context);
+
+int runRegister(Context& context, const Args& args);
+int runUnregister(Context& context, const Args& args);
+int runInfo(Context& context, const Args& args);
+
+}  // namespace ddhost

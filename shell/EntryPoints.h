@@ -18,6 +18,12 @@ QBX_EXPORT platform::HResult DllGetClassObject(const platform::Guid& clsid, cons
 // S_OK when no object, class object or server lock of this library is alive, S_FALSE otherwise.
 QBX_EXPORT platform::HResult DllCanUnloadNow() noexcept;
 
+// The library's resources (see shell/Resources.h): true with the bytes of resource `type`/`name`
+// in *data and *size, false when it has no such resource.
+QBX_EXPORT bool QbxFindResource(const char* type, const char* name, const void** data, std::size_t* size) noexcept;
+// The type and name of the index-th resource; false past the last one.
+QBX_EXPORT bool QbxResourceAt(std::size_t index, const char** type, const char** name) noexcept;
+
 // The signatures, for hosts that look the entry points up with dlsym.
 namespace shell::entry {
 using RegisterServer = platform::HResult (*)() noexcept;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Picture.h"
+#include "shell/EntryPoints.h"
 #include "shell/Module.h"
 
 namespace shell {
@@ -42,7 +43,3 @@ QBX_LOCAL std::vector<std::uint8_t> drawDeviceIcon();        // 48 x 48
 
 }  // namespace shell
 
-// Finds resource `type`/`name`: true with its bytes in *data and *size, false when missing.
-QBX_EXPORT bool QbxFindResource(const char* type, const char* name, const void** data, std::size_t* size) noexcept;
-// The type and name of the index-th resource; false past the last one.
-QBX_EXPORT bool QbxResourceAt(std::size_t index, const char** type, const char** name) noexcept;

@@ -84,10 +84,17 @@ Ptr<RefreshRelationDefinition> buildRefreshRelation(const RefreshRelationRow& ro
                                                     const Ptr<ComponentModel>&,
                                                     const Ptr<RefreshRelationDefinition>& obj) {
     // New lists on every build, so a second build replaces both sides instead of adding to them.
+    // Each reference exists before the side's list is fetched to take it.
     obj->LeftItems(create<RelationItemList>());
-    for (std::string_view name : row.left) obj->LeftItems()->Add(model::makeReference(name, KindVariable));
+    for (std::string_view name : row.left) {
+        Ptr<ItemReference> reference = model::makeReference(name, KindVariable);
+        obj->LeftItems()->Add(reference);
+    }
     obj->RightItems(create<RelationItemList>());
-    for (std::string_view name : row.right) obj->RightItems()->Add(model::makeReference(name, KindVariable));
+    for (std::string_view name : row.right) {
+        Ptr<ItemReference> reference = model::makeReference(name, KindVariable);
+        obj->RightItems()->Add(reference);
+    }
     return obj;
 }
 

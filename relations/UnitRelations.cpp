@@ -41,7 +41,8 @@ Ptr<UnitRelationDefinition> buildUnitRelation(const UnitRelationRow& row, const 
     // A new list on every build, so a second build replaces the dependents instead of adding to them.
     obj->Dependents(create<RelationItemList>());
     for (std::string_view dependent : row.dependents) {
-        obj->Dependents()->Add(model::makeReference(dependent, KindVariable));
+        Ptr<ItemReference> reference = model::makeReference(dependent, KindVariable);
+        obj->Dependents()->Add(reference);
     }
     return obj;
 }

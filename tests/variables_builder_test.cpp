@@ -208,8 +208,20 @@ TEST_F(VariableBuilder, IndexVariablesOfferTheElementIndexesOfTheirArray) {
     EXPECT_EQ(expected.size(), 48u);
     EXPECT_EQ(indexValues(d), expected);
 
+    host.clearCalls();
     compute("format_table_index");
     EXPECT_EQ(indexValues(descriptor("format_table_index")), (std::vector<std::string>{"I2 0", "I2 5", "I2 6"}));
+    auto t = trace();
+    auto start = std::find(t.begin(), t.end(), "TypeDescriptor.Kind(I4 6)");
+    EXPECT_EQ(std::vector<std::string>(start, t.end()),
+              (std::vector<std::string>{
+                  "TypeDescriptor.Kind(I4 6)", "TypeDescriptor.Size(I2 1)", "ItemReference.new",
+                  "ItemReference.Init(format_table, I4 8)", "Kernel.GetArray(format_table)", "ArrayDefinition.AsItem",
+                  "ItemView.AsArray", "TypeDescriptor.IndexedArray(obj)", "IndexValueList.new",
+                  "TypeDescriptor.IndexValues(obj)", "TypeDescriptor.IndexedArray", "ArrayDefinition.Elements",
+                  "ArrayEntryList.Enumerate", "ArrayEntry.Index", "TypeDescriptor.IndexValues",
+                  "IndexValueList.Add(I2 0)", "ArrayEntry.Index", "TypeDescriptor.IndexValues", "IndexValueList.Add(I2 5)",
+                  "ArrayEntry.Index", "TypeDescriptor.IndexValues", "IndexValueList.Add(I2 6)"}));
     EXPECT_EQ(descriptor("format_table_index")->indexedArray.get(),
               static_cast<ArrayDefinition*>(host.object<ArrayDefinitionObject>("format_table")));
 }

@@ -147,8 +147,10 @@ void buildIndex(const TypeSpec& type, const Ptr<Kernel>& kernel, const Ptr<Varia
     descriptor->IndexedArray(array->AsItem()->AsArray());
     descriptor->IndexValues(create<IndexValueList>());
     Ptr<ArrayEntryList> elements = descriptor->IndexedArray()->Elements();
-    for (const Ptr<ArrayEntry>& element : elements->Enumerate())
-        descriptor->IndexValues()->Add(Variant(element->Index()));
+    for (const Ptr<ArrayEntry>& element : elements->Enumerate()) {
+        const Variant index(element->Index());
+        descriptor->IndexValues()->Add(index);
+    }
 }
 
 void buildSized(const TypeSpec& type, const Ptr<VariableDefinition>& obj) {

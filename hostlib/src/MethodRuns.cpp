@@ -30,7 +30,8 @@ std::string commandNamed(HostState& host, Int16 number) {
         auto* command = dynamic_cast<CommandDefinitionObject*>(view.get());
         if (!command) continue;
         std::string name = referenceName(command->reference);
-        auto* fresh = state<CommandDefinitionObject>(computeFresh(host, name));
+        Ptr<CommandDefinition> held = computeFresh(host, name);
+        auto* fresh = state<CommandDefinitionObject>(held);
         if (fresh->number == number) return name;
     }
     throw Error(platform::E_INVALIDARG, "the device has no command " + std::to_string(number));
@@ -98,7 +99,8 @@ Int32 MethodExecutionObject::SendCommand(Int16 command, Ptr<DataBuffer>& status)
     Send sent{command, {}, 0};
     {
         Paused quiet(h);
-        auto* definition = state<CommandDefinitionObject>(computeFresh(h, commandNamed(h, command)));
+        Ptr<CommandDefinition> held = computeFresh(h, commandNamed(h, command));
+        auto* definition = state<CommandDefinitionObject>(held);
         auto* transactions = state<TransactionListObject>(definition->transactions);
         if (transactions && !transactions->items.empty()) {
             auto* request = state<DataItemListObject>(state<TransactionObject>(transactions->items.back())->request);

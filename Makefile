@@ -1,0 +1,29 @@
+# Quick entry points: `make run` builds, registers the component and shows its identity;
+# `make test` builds and runs the tests. Missing Debian packages are installed first.
+
+BUILD_DIR := build
+REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
+PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: deps build run test
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+		echo "installing:$$missing"; \
+		$(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+run: build
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost info
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)

@@ -175,6 +175,7 @@ Host::Host() : state_(std::make_shared<HostState>()) {
 Host::~Host() {
     if (tCurrent == this) tCurrent = nullptr;
     HostState& s = *state_;
+    s.calls.clear();
     s.byName.clear();
     s.registered.clear();
     s.model.reset();

@@ -91,6 +91,11 @@ void HostState::call(const char* member, std::vector<Variant> args) {
     }
 }
 
+void HostState::answer(Variant result) {
+    if (paused || !recording || calls.empty()) return;
+    calls.back().result = std::move(result);
+}
+
 Ptr<ItemView> HostState::find(std::string_view name) const {
     auto it = byName.find(name);
     return it == byName.end() ? Ptr<ItemView>() : it->second;

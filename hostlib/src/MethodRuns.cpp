@@ -48,6 +48,7 @@ MethodExecutionObject::~MethodExecutionObject() { --host().liveExecutions; }
 
 HostBool MethodExecutionObject::Aborted() {
     call("MethodExecution.Aborted");
+    host().answer(Variant(aborted));
     return aborted;
 }
 

@@ -17,10 +17,12 @@
 
 namespace QBXHartComps::memory {
 
-// One host call: "Object.Member" and its arguments (references recorded as their item's name).
+// One host call: "Object.Member" and its arguments (references recorded as their item's name),
+// and for the reads that report it (MethodExecution.Aborted) the answer the host gave.
 struct Call {
     std::string member;
     std::vector<Variant> args;
+    std::optional<Variant> result = std::nullopt;
 };
 
 // One command sent by a method run.
@@ -34,6 +36,8 @@ struct Send {
 struct HostState : std::enable_shared_from_this<HostState> {
     // The call counter, recorder and fault injection.
     void call(const char* member, std::vector<Variant> args);
+    // Records `result` as the answer of the call just recorded.
+    void answer(Variant result);
     std::size_t callCount = 0;
     bool recording = true;
     std::vector<Call> calls;

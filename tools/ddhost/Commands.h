@@ -43,5 +43,8 @@ std::filesystem::path defaultLibrary(const Context& context);
 int runRegister(Context& context, const Args& args);
 int runUnregister(Context& context, const Args& args);
 int runInfo(Context& context, const Args& args);
+int runDump(Context& context, const Args& args);
+int runMenu(Context& context, const Args& args);
+int runRun(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -25,6 +25,12 @@ constexpr Command commands[] = {
      runRegister},
     {"unregister", "unregister [LIBRARY]", "remove the component's registration", runUnregister},
     {"info", "info", "registration state, identity answers and resources of the registered component", runInfo},
+    {"dump", "dump [--set NAME=VALUE]... [--drop ARRAY[INDEX] | --drop COLLECTION.MEMBER]...",
+     "every identity answer and every computed item as one JSON document", runDump},
+    {"menu", "menu NAME [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
+     "the menu as a tree with labels, current values, units and validity", runMenu},
+    {"run", "run METHOD [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
+     "a dry run of the method: the host calls it makes, as JSON", runRun},
 };
 
 void usage(std::ostream& out) {

@@ -1,0 +1,144 @@
+// ddhost run METHOD: a dry run of one method against the in-memory host's simulated device,
+// printed as the JSON array of the host calls the run made.
+#include <charconv>
+#include <set>
+
+#include "hostlib/Json.h"
+#include "tools/ddhost/Session.h"
+
+namespace ddhost {
+
+namespace {
+
+using namespace QBXHartComps;
+using json::Writer;
+
+// The host calls a run shows; the rest (buffers, references, lookups) is the run's plumbing.
+const std::set<std::string, std::less<>> shownCalls = {
+    "ComponentModel.CreateMethodExecution",    "MethodExecution.SetResponseCodeHandling",
+    "MethodExecution.SetCommErrorHandling",    "MethodExecution.SetDeviceStatusHandling",
+    "MethodExecution.SetNoDeviceHandling",     "MethodExecution.AssignInteger",
+    "MethodExecution.SendCommand",             "MethodExecution.DisplayResponseStatus",
+    "MethodExecution.Aborted",                 "MethodExecution.AbortMethods",
+    "ItemDictionary.Item",                     "Kernel.GetMethod",
+};
+
+// A recorded argument as plain JSON (references are recorded as their item's name).
+void writePlain(Writer& out, const Variant& v) {
+    switch (v.type()) {
+        case platform::VarType::I2: out.integer(v.i2()); break;
+        case platform::VarType::I4: out.integer(v.i4()); break;
+        case platform::VarType::R8: out.number(v.r8()); break;
+        case platform::VarType::Bool: out.boolean(static_cast<bool>(v.boolean())); break;
+        case platform::VarType::Bstr: out.string(v.text()); break;
+        case platform::VarType::Empty:
+        case platform::VarType::Unknown: out.null(); break;
+    }
+}
+
+long wholeNumber(const std::string& text, long min, long max, const std::string& what) {
+    long v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
+        throw Failure(ExitUsage,
+                      "run: " + what + " " + text + " is not a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    }
+    return v;
+}
+
+std::vector<std::string> splitNames(const std::string& list) {
+    std::vector<std::string> names;
+    std::size_t from = 0;
+    while (true) {
+        std::size_t comma = list.find(',', from);
+        std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (name.empty()) throw Failure(ExitUsage, "run: --abort-methods " + list + ": an empty name");
+        names.push_back(name);
+        if (comma == std::string::npos) return names;
+        from = comma + 1;
+    }
+}
+
+// The calls of the run as a JSON array, one call a line; each SendCommand with the request and
+// response of its send.
+std::string callsJson(const memory::Host& host) {
+    std::string text = "[";
+    std::size_t send = 0;
+    bool first = true;
+    for (const memory::Call& call : host.calls()) {
+        if (!shownCalls.contains(call.member)) continue;
+        Writer out;
+        out.beginObject().key("call").string(call.member).key("args").beginArray();
+        for (const Variant& arg : call.args) writePlain(out, arg);
+        out.endArray();
+        if (call.result) {
+            out.key("result");
+            writePlain(out, *call.result);
+        }
+        if (call.member == "MethodExecution.SendCommand" && send < host.sends().size()) {
+            const memory::Send& sent = host.sends()[send++];
+            out.key("request").beginArray();
+            for (const auto& name : sent.request) name ? (void)out.string(*name) : (void)out.null();
+            out.endArray();
+            out.key("response").integer(sent.response);
+        }
+        out.endObject();
+        text += (first ? "\n  " : ",\n  ") + out.str();
+        first = false;
+    }
+    return text + (first ? "]" : "\n]");
+}
+
+}  // namespace
+
+int runRun(Context& context, const Args& args) {
+    SessionOptions options;
+    std::optional<std::string> method;
+    std::vector<std::pair<Int16, Int32>> codes;
+    int abortAfterSend = 0;
+    std::vector<std::string> abortMethods;
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        if (options.take(args, at)) continue;
+        if (auto code = optionValue(args, at, "--code")) {
+            std::size_t eq = code->find('=');
+            if (eq == std::string::npos) throw Failure(ExitUsage, "run: --code " + *code + ": expected COMMAND=RESPONSE");
+            codes.emplace_back(static_cast<Int16>(wholeNumber(code->substr(0, eq), 0, 32767, "command")),
+                               static_cast<Int32>(wholeNumber(code->substr(eq + 1), 0, 255, "response code")));
+        } else if (auto n = optionValue(args, at, "--abort-after-send")) {
+            abortAfterSend = static_cast<int>(wholeNumber(*n, 1, 1000000, "--abort-after-send"));
+        } else if (auto names = optionValue(args, at, "--abort-methods")) {
+            abortMethods = splitNames(*names);
+        } else if (args[at].starts_with("-")) {
+            throw Failure(ExitUsage, "run: unknown option " + args[at]);
+        } else if (method) {
+            throw Failure(ExitUsage, "run: unexpected argument " + args[at]);
+        } else {
+            method = args[at];
+        }
+    }
+    if (!method) throw Failure(ExitUsage, "run: no method name given");
+
+    Session session(context, options);
+    memory::Host& host = session.host();
+    if (!host.object<memory::MethodDefinitionObject>(*method)) throw Failure(ExitUsage, "run: no method named " + *method);
+    for (const std::string& name : abortMethods) {
+        if (!host.item(name)) throw Failure(ExitUsage, "run: --abort-methods: no item named " + name);
+    }
+    for (const auto& [command, response] : codes) host.setResponse(command, response);
+    host.setAbortAfterSend(abortAfterSend);
+    host.setAbortMethods(abortMethods);
+
+    host.clearCalls();
+    std::optional<std::string> failure;
+    try {
+        host.runMethod(*method);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    context.out << callsJson(host) << "\n";
+    session.reportDiagnostics();
+    if (failure) throw Failure(ExitFailed, "run: " + *method + " failed: " + *failure);
+    return ExitOk;
+}
+
+}  // namespace ddhost

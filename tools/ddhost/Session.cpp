@@ -1,0 +1,81 @@
+#include "tools/ddhost/Session.h"
+
+#include <iostream>
+
+namespace ddhost {
+
+using namespace QBXHartComps;
+
+bool SessionOptions::take(const Args& args, std::size_t& at) {
+    if (auto value = optionValue(args, at, "--set")) {
+        Assignment a = parseAssignment(*value);
+        for (Assignment& earlier : values) {
+            if (earlier.variable == a.variable) {
+                earlier.value = std::move(a.value);
+                return true;
+            }
+        }
+        values.push_back(std::move(a));
+        return true;
+    }
+    if (auto value = optionValue(args, at, "--drop")) {
+        drops.push_back(parseDrop(*value));
+        return true;
+    }
+    return false;
+}
+
+Session::Session(const Context& context, const SessionOptions& options)
+    : registryFile_(context.registry), keys_(readRegistry(context.registry)), values_(options.values) {
+    ClassRegistration registration = lookupClass(keys_, progIdDDDataModel, registryFile_);
+    server_ = registration.server;
+    // The host first: it registers its classes, which the data model creates from then on.
+    host_ = std::make_unique<memory::Host>();
+    host_->load(libraries_.create<IDDDataModel>(registration));
+
+    memory::Host& h = *host_;
+    const Ptr<IDDDataModel>& m = h.model();
+    const Ptr<ComponentModel>& cm = h.componentModel();
+    const Ptr<ReferenceList>& commands = h.commandList();
+    const Ptr<ReferenceList>& relations = h.relationList();
+    m->InitVariables(cm, commands, relations);
+    for (const Assignment& a : values_) {
+        if (!h.variable(a.variable)) throw Failure(ExitUsage, "--set " + a.variable + ": no variable named " + a.variable);
+        h.setValue(a.variable, a.value);
+    }
+    m->InitCommands(cm, commands, relations);
+    m->InitMenus(cm, commands, relations);
+    m->InitEditDisplays(cm, commands, relations);
+    m->InitMethods(cm, commands, relations);
+    m->InitRelations(cm, commands, relations);
+    m->InitArrays(cm, commands, relations);
+    m->InitCollections(cm, commands, relations);
+
+    for (const Drop& d : options.drops) {
+        if (d.index) {
+            if (!h.object<memory::ArrayDefinitionObject>(d.owner)) {
+                throw Failure(ExitUsage, "--drop " + d.owner + "[" + std::to_string(*d.index) + "]: no array named " + d.owner);
+            }
+            h.dropElement(d.owner, *d.index);
+        } else {
+            if (!h.object<memory::CollectionDefinitionObject>(d.owner)) {
+                throw Failure(ExitUsage, "--drop " + d.owner + "." + d.member + ": no collection named " + d.owner);
+            }
+            h.dropMember(d.owner, d.member);
+        }
+    }
+}
+
+void Session::reportDiagnostics() const {
+    for (const std::string& text : host_->diagnostics()) std::cerr << "ddhost: diagnostic: " << text << "\n";
+}
+
+Session::~Session() {
+    host_.reset();
+    Library& library = libraries_.load(server_);
+    if (library.canUnloadNow() != platform::S_OK) {
+        std::cerr << "ddhost: warning: objects of " << library.file().string() << " are still alive; it stays loaded\n";
+    }
+}
+
+}  // namespace ddhost

@@ -1,0 +1,58 @@
+#pragma once
+// The component's data model loaded into an in-memory host, as the dump, menu and run commands
+// use it: registered, with the values and drops given on the command line.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostlib/MemoryHost.h"
+#include "tools/ddhost/Arguments.h"
+#include "tools/ddhost/Loader.h"
+
+namespace ddhost {
+
+inline constexpr const char* progIdKernelInformation = "QBXORV_Z110a0201.KernelInformation";
+inline constexpr const char* progIdDDDataModel = "QBXORV_Z110a0201.DDDataModel";
+
+// What --set and --drop asked for, in the order given (a later --set of a variable replaces its value).
+struct SessionOptions {
+    std::vector<Assignment> values;
+    std::vector<Drop> drops;
+
+    // Takes a --set or --drop at args[at], advancing `at` past its value; false for any other argument.
+    bool take(const Args& args, std::size_t& at);
+};
+
+class Session {
+public:
+    // Creates the host, then the data model from the registry as a host does, runs the eight Init
+    // operations (the values are set right after InitVariables, when the variables exist) and
+    // hands the drops to the host. Nothing is computed yet.
+    Session(const Context& context, const SessionOptions& options);
+    // Releases the host and with it every object of the component before the library is unloaded.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    QBXHartComps::memory::Host& host() { return *host_; }
+    const std::vector<Assignment>& values() const { return values_; }
+
+    // Writes the diagnostic texts the component has written so far, one a line, to stderr.
+    void reportDiagnostics() const;
+
+    // Another object of the component, created from the registry by its ProgID. Release it before the Session.
+    template <class I>
+    Ptr<I> create(const std::string& progId) {
+        return libraries_.create<I>(lookupClass(keys_, progId, registryFile_));
+    }
+
+private:
+    std::filesystem::path registryFile_;
+    platform::Registry::Keys keys_;
+    std::filesystem::path server_;  // the data model's library
+    Libraries libraries_;  // declared first, so unloaded last
+    std::unique_ptr<QBXHartComps::memory::Host> host_;
+    std::vector<Assignment> values_;
+};
+
+}  // namespace ddhost

@@ -1,0 +1,654 @@
+// ddhost dump, menu and run, run as a separate process against a temporary registry, and the
+// parsing of their arguments.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "shell_support.h"
+#include "tools/ddhost/Arguments.h"
+#include "tools/ddhost/Language.h"
+
+namespace {
+
+using shell_support::readText;
+using shell_support::TempDir;
+
+// ---------------------------------------------------------------- a small JSON reader
+
+// A parsed JSON value; parsing throws std::runtime_error on anything that is not strict JSON.
+struct Json {
+    enum Type { Null, Boolean, Number, String, Array, Object } type = Null;
+    bool boolean = false;
+    double number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;  // in document order
+
+    const Json& operator[](const std::string& key) const {
+        for (const auto& [k, v] : members)
+            if (k == key) return v;
+        throw std::runtime_error("no key " + key);
+    }
+    const Json& operator[](std::size_t i) const { return items.at(i); }
+    bool has(const std::string& key) const {
+        for (const auto& m : members)
+            if (m.first == key) return true;
+        return false;
+    }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> out;
+        for (const auto& m : members) out.push_back(m.first);
+        return out;
+    }
+    // The element of an array of objects whose "name" is `name`.
+    const Json& named(const std::string& name) const {
+        for (const Json& item : items)
+            if (item.has("name") && item["name"].text == name) return item;
+        throw std::runtime_error("no item named " + name);
+    }
+};
+
+class JsonReader {
+public:
+    static Json parse(const std::string& s) {
+        JsonReader r(s);
+        Json v = r.value();
+        r.blanks();
+        if (r.at_ != s.size()) r.fail("text after the document");
+        return v;
+    }
+
+private:
+    explicit JsonReader(const std::string& s) : s_(s) {}
+
+    [[noreturn]] void fail(const std::string& why) const {
+        throw std::runtime_error("invalid JSON at " + std::to_string(at_) + ": " + why);
+    }
+    void blanks() {
+        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' || s_[at_] == '\t')) ++at_;
+    }
+    bool take(std::string_view word) {
+        if (s_.compare(at_, word.size(), word) != 0) return false;
+        at_ += word.size();
+        return true;
+    }
+    void expect(char c) {
+        blanks();
+        if (at_ >= s_.size() || s_[at_] != c) fail(std::string("expected ") + c);
+        ++at_;
+    }
+    Json value() {
+        blanks();
+        if (at_ >= s_.size()) fail("unexpected end");
+        Json v;
+        char c = s_[at_];
+        if (c == '{') {
+            v.type = Json::Object;
+            ++at_;
+            blanks();
+            if (take("}")) return v;
+            do {
+                blanks();
+                std::string key = string();
+                expect(':');
+                v.members.emplace_back(key, value());
+                blanks();
+            } while (take(","));
+            expect('}');
+        } else if (c == '[') {
+            v.type = Json::Array;
+            ++at_;
+            blanks();
+            if (take("]")) return v;
+            do v.items.push_back(value());
+            while ((blanks(), take(",")));
+            expect(']');
+        } else if (c == '"') {
+            v.type = Json::String;
+            v.text = string();
+        } else if (take("true")) {
+            v.type = Json::Boolean;
+            v.boolean = true;
+        } else if (take("false")) {
+            v.type = Json::Boolean;
+        } else if (take("null")) {
+            v.type = Json::Null;
+        } else {
+            v.type = Json::Number;
+            std::size_t from = at_;
+            if (s_[at_] == '-') ++at_;
+            if (at_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[at_]))) fail("bad value");
+            while (at_ < s_.size() && std::strchr("0123456789.eE+-", s_[at_])) ++at_;
+            v.number = std::stod(s_.substr(from, at_ - from));
+        }
+        return v;
+    }
+    std::string string() {
+        if (at_ >= s_.size() || s_[at_] != '"') fail("expected a string");
+        ++at_;
+        std::string out;
+        while (true) {
+            if (at_ >= s_.size()) fail("unterminated string");
+            char c = s_[at_++];
+            if (c == '"') return out;
+            if (static_cast<unsigned char>(c) < 0x20) fail("control character in a string");
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            char e = s_.at(at_++);
+            switch (e) {
+                case '"': case '\\': case '/': out += e; break;
+                case 'n': out += '\n'; break;
+                case 't': out += '\t'; break;
+                case 'r': out += '\r'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'u': {
+                    unsigned code = static_cast<unsigned>(std::stoul(s_.substr(at_, 4), nullptr, 16));
+                    at_ += 4;
+                    if (code >= 0x80) fail("only ASCII escapes are expected here");
+                    out += static_cast<char>(code);
+                    break;
+                }
+                default: fail("bad escape");
+            }
+        }
+    }
+
+    const std::string& s_;
+    std::size_t at_ = 0;
+};
+
+// ---------------------------------------------------------------- running ddhost
+
+struct HostRun {
+    int exitCode = -1;  // -1: ended by a signal
+    std::string out, err;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out_;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) out_.push_back(line);
+        return out_;
+    }
+};
+
+HostRun ddhost(const std::vector<std::string>& args, const std::filesystem::path& registry) {
+    TempDir io;
+    const std::string outFile = (io / "out").string(), errFile = (io / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argStrings = {QBX_DDHOST_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = {"QBX_REGISTRY=" + registry.string(), "HOME=" + io.path().string()};
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    HostRun run;
+    if (posix_spawn(&pid, QBX_DDHOST_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        run.err = "cannot start ddhost";
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = readText(outFile);
+    run.err = readText(errFile);
+    return run;
+}
+
+bool oneLine(const std::string& text) {
+    return text.starts_with("ddhost: ") && text.size() > 9 && text.find('\n') == text.size() - 1;
+}
+
+// The component registered once in a temporary registry for the whole suite.
+class DdhostCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        HostRun reg = ddhost({"register", QBX_COMPONENT_PATH}, registry());
+        ASSERT_EQ(reg.exitCode, 0) << reg.err;
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static std::filesystem::path registry() { return *dir / "registry.txt"; }
+
+    static HostRun run(const std::vector<std::string>& args) { return ddhost(args, registry()); }
+
+    // Runs ddhost and parses its standard output as one JSON document.
+    static Json json(const std::vector<std::string>& args, int exitCode = 0) {
+        HostRun r = run(args);
+        EXPECT_EQ(r.exitCode, exitCode) << r.err;
+        try {
+            return JsonReader::parse(r.out);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what() << "\n" << r.out.substr(0, 2000);
+            return {};
+        }
+    }
+
+    static std::vector<std::string> texts(const Json& array) {
+        std::vector<std::string> out;
+        for (const Json& item : array.items) out.push_back(item.type == Json::Null ? "null" : item.text);
+        return out;
+    }
+
+    static inline TempDir* dir = nullptr;
+};
+
+const std::string deviceData0 = "11\\\\0C\\\\0101\\\\QTR23X:2045, 35: reference evaluates to Nothing";
+const std::string uploadVariables0 = "11\\\\0C\\\\0201\\\\Qtr23x02: 399, 28: reference evaluates to Nothing";
+
+// ---------------------------------------------------------------- dump
+
+TEST_F(DdhostCommands, DumpIsOneJsonDocumentOfIdentityAndEveryItem) {
+    HostRun r = run({"dump"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Nothing on stderr: no failed item, and every object of the component released before unloading.
+    EXPECT_EQ(r.err, "");
+    Json d = JsonReader::parse(r.out);
+    EXPECT_EQ(d.keys(), (std::vector<std::string>{"identity", "registered", "commandList", "relationList", "variables",
+                                                  "commands", "menus", "methods", "refreshRelations", "unitRelations",
+                                                  "arrays", "collections", "values", "diagnostics"}));
+    const std::map<std::string, std::size_t> counts = {
+        {"registered", 203}, {"commandList", 26}, {"relationList", 17}, {"variables", 116},
+        {"commands", 26},    {"menus", 19},       {"methods", 15},      {"refreshRelations", 12},
+        {"unitRelations", 5}, {"arrays", 5},      {"collections", 5},   {"diagnostics", 0}};
+    for (const auto& [key, n] : counts) EXPECT_EQ(d[key].items.size(), n) << key;
+    EXPECT_TRUE(d["values"].members.empty());
+
+    // Every item was computed, none failed.
+    for (const char* kind : {"variables", "commands", "menus", "methods", "refreshRelations", "unitRelations", "arrays",
+                             "collections"})
+        for (const Json& item : d[kind].items) EXPECT_FALSE(item.has("error")) << item["name"].text;
+    EXPECT_EQ(d["commands"].named("write_unit_parameter")["number"].number, 145);
+    EXPECT_EQ(d["menus"].named("root_menu")["label"].text, "Online|fr|Exploitation|de|Online|kt|onnrainn");
+    EXPECT_EQ(d["unitRelations"].named("dist_unit_relation")["unitVariable"]["name"].text, "dist_unit");
+    EXPECT_EQ(d["relationList"][0]["name"].text, "calibration_unit_relation");
+
+    const Json& id = d["identity"];
+    EXPECT_EQ(id.keys(), (std::vector<std::string>{"DeviceDescription", "DeviceIcon", "DeviceName", "ExternalHelpFile",
+                                                   "ExtMenuEntry", "GetLocalVersion", "ManufacturerIcon",
+                                                   "ManufacturerName", "ServerName", "ServerPath", "StdMenuEntry"}));
+    EXPECT_EQ(id["DeviceName"].text, "Sondrel II / QTR 23x / V2.0");
+    EXPECT_EQ(id["GetLocalVersion"].text, " 1.4.188.39");
+    EXPECT_EQ(id["ServerPath"].text, std::filesystem::path(QBX_COMPONENT_PATH).lexically_normal().parent_path().string());
+    EXPECT_EQ(id["DeviceIcon"]["width"].number, 48);
+    EXPECT_EQ(id["ManufacturerIcon"]["bitsPerPixel"].number, 24);
+    std::vector<std::string> ids;
+    for (int i = -1; i <= 13; ++i) ids.push_back(std::to_string(i));
+    EXPECT_EQ(id["StdMenuEntry"].keys(), ids);
+    EXPECT_EQ(id["ExtMenuEntry"].keys(), ids);
+    EXPECT_EQ(id["StdMenuEntry"]["12"].text, "__QBX__connection_menu");
+    EXPECT_EQ(id["StdMenuEntry"]["6"].text, "__QBX__status_display");
+    EXPECT_EQ(id["StdMenuEntry"]["-1"].text, "");
+    EXPECT_EQ(id["ExtMenuEntry"]["13"].number, 0);
+}
+
+// The values are set before anything is computed, so every attribute that reads them follows them.
+TEST_F(DdhostCommands, DumpSetsTheValuesBeforeComputing) {
+    Json plain = json({"dump"});
+    Json set = json({"dump", "--set", "service_index=3", "--set", "tag=PUMP 7", "--set=vmax=2.5", "--set",
+                     "device_id=100000", "--set", "service_index=3"});
+    const Json& values = set["values"];
+    EXPECT_EQ(values.keys(), (std::vector<std::string>{"service_index", "tag", "vmax", "device_id"}));
+    auto vt = [&](const char* name) { return values[name]["vt"].text; };
+    EXPECT_EQ(vt("service_index"), "I2");
+    EXPECT_EQ(values["service_index"]["v"].number, 3);
+    EXPECT_EQ(vt("tag"), "BSTR");
+    EXPECT_EQ(values["tag"]["v"].text, "PUMP 7");
+    EXPECT_EQ(vt("vmax"), "R8");
+    EXPECT_EQ(vt("device_id"), "I4");
+
+    // Attributes that depend on service_index change with it.
+    for (const char* name : {"module_type", "record_tvg", "uncorrected_distance"}) {
+        EXPECT_TRUE(plain["variables"].named(name)["valid"].boolean) << name;
+        EXPECT_FALSE(set["variables"].named(name)["valid"].boolean) << name;
+    }
+    EXPECT_EQ(plain["variables"].named("tank_status")["type"]["displayFormat"].text, "9.0f");
+    EXPECT_EQ(set["variables"].named("tank_status")["type"]["displayFormat"].text, "9.2f");
+    // SERVICES picks other collection members for a non-zero service_index; both pairs name the same variables.
+    std::vector<std::string> entries;
+    for (const Json& item : set["menus"].named("SERVICES")["items"].items) entries.push_back(item["reference"]["name"].text);
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries[1], "z_distance");
+    EXPECT_EQ(entries[2], "type_of_antenna");
+}
+
+TEST_F(DdhostCommands, DumpShowsWhatDropsBreak) {
+    HostRun r = run({"dump", "--drop", "hart_var[0]", "--drop", "DTMData.TAG"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Json d = JsonReader::parse(r.out);
+    EXPECT_EQ(texts(d["diagnostics"]), (std::vector<std::string>{deviceData0, uploadVariables0}));
+    const Json& hartVar = d["arrays"].named("hart_var")["elements"];
+    ASSERT_EQ(hartVar.items.size(), 1u);
+    EXPECT_EQ(hartVar[0]["index"].number, 1);
+    // device_data still has its 10 entries, the first without a reference.
+    const Json& deviceData = d["menus"].named("device_data")["items"];
+    ASSERT_EQ(deviceData.items.size(), 10u);
+    EXPECT_FALSE(deviceData[0].has("reference"));
+
+    // The collection member that __QBX__connection_menu takes unchecked is gone: the menu fails,
+    // is still listed with the error, and the dump goes on to the end.
+    const Json& menu = d["menus"].named("__QBX__connection_menu");
+    ASSERT_TRUE(menu.has("error"));
+    EXPECT_NE(menu["error"].text.find("0x80004003"), std::string::npos) << menu["error"].text;
+    EXPECT_EQ(d["collections"].items.size(), 5u);
+    EXPECT_EQ(r.err, "ddhost: warning: computing __QBX__connection_menu failed: " + menu["error"].text + "\n");
+    std::vector<std::string> dtm;
+    for (const Json& m : d["collections"].named("DTMData")["members"].items) dtm.push_back(m["name"].text);
+    EXPECT_EQ(std::count(dtm.begin(), dtm.end(), "TAG"), 0);
+}
+
+// ---------------------------------------------------------------- menu
+
+TEST_F(DdhostCommands, MenuPrintsTheTreeDownToVariablesAndMethods) {
+    HostRun r = run({"menu", "root_menu"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = r.lines();
+    // root, matrix_parameters with 7 groups of 48 variables, device_data with 10, hart_specific with 4, the PV.
+    ASSERT_EQ(lines.size(), 1u + 1 + 7 + 48 + 1 + 10 + 1 + 4 + 1) << r.out;
+    EXPECT_EQ(lines[0], "Online [root_menu]");
+    EXPECT_EQ(lines[1], "  MATRIX GROUP SEL. [matrix_parameters]");
+    EXPECT_EQ(lines[2], "    CALIBRATION [CALIBRATION]");
+    EXPECT_EQ(lines[3], "      MEASURED VALUE [measured_parameter] = (no value)");
+    EXPECT_EQ(lines.back(), "  MEASURED VALUE [measured_parameter] = (no value)");
+    for (std::string line : {"      OUTPUT DAMPING [level_damping] = (no value) s",
+                                    "      SIM. VALUE [simulation_value] = (no value) (invalid)",
+                                    "    Dev id [device_id] = (no value)"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\nin:\n" << r.out;
+
+    HostRun diagnosis = run({"menu", "menu_Diagnosis"});
+    ASSERT_EQ(diagnosis.exitCode, 0) << diagnosis.err;
+    ASSERT_GE(diagnosis.lines().size(), 2u);
+    EXPECT_NE(diagnosis.lines()[1].find("[__QBX__ResetCCFMethod] (method)"), std::string::npos) << diagnosis.out;
+}
+
+// Labels in the chosen language, values with the unit that the unit variable's value names, and
+// validity that follows the values.
+TEST_F(DdhostCommands, MenuShowsLanguageUnitsAndValidity) {
+    HostRun de = run({"menu", "SERVICES", "--lang", "de", "--set", "dist_unit=45", "--set", "z_distance=1.5", "--set",
+                      "service_index=3"});
+    ASSERT_EQ(de.exitCode, 0) << de.err;
+    std::vector<std::string> lines = de.lines();
+    ASSERT_EQ(lines.size(), 11u) << de.out;
+    EXPECT_EQ(lines[0], "SERVICE [SERVICES]");
+    EXPECT_EQ(lines[1], "  SERVICE EBENE [service_index] = 3");
+    EXPECT_EQ(lines[2], "  Z-DISTANZ [z_distance] = 1.5 m");
+    EXPECT_EQ(lines[4], "  HF-MODULTYP [module_type] = (no value) (invalid)");
+
+    HostRun feet = run({"menu", "SERVICES", "--set", "dist_unit=44", "--set", "z_distance=3"});
+    ASSERT_EQ(feet.exitCode, 0) << feet.err;
+    ASSERT_GE(feet.lines().size(), 5u);
+    EXPECT_EQ(feet.lines()[2], "  Z-DISTANCE [z_distance] = 3 ft");
+    EXPECT_EQ(feet.lines()[4], "  HF-MODULE TYPE [module_type] = (no value)");
+
+    for (const auto& [language, first] : std::map<std::string, std::string>{
+             {"en", "Online [root_menu]"}, {"fr", "Exploitation [root_menu]"}, {"kt", "onnrainn [root_menu]"},
+             {"it", "Online [root_menu]"}}) {
+        HostRun r = run({"menu", "root_menu", "--lang=" + language});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.lines().at(0), first) << language;
+    }
+}
+
+TEST_F(DdhostCommands, MenuShowsUnresolvedEntriesAndTheirDiagnostics) {
+    HostRun r = run({"menu", "root_menu", "--drop", "dynamic_variables[1]"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.lines().back(), "  (unresolved)");
+    const std::string nothing = "ddhost: diagnostic: 11\\\\0C\\\\0101\\\\QTR23X:2088, 49: reference evaluates to Nothing\n";
+    EXPECT_EQ(r.err, nothing + nothing);
+}
+
+// ---------------------------------------------------------------- run
+
+std::vector<std::string> callNames(const Json& calls) {
+    std::vector<std::string> out;
+    for (const Json& c : calls.items) out.push_back(c["call"].text);
+    return out;
+}
+
+TEST_F(DdhostCommands, RunListsTheHostCallsOfASingleWrite) {
+    Json calls = json({"run", "post_edit_V7H1"});
+    EXPECT_EQ(callNames(calls),
+              (std::vector<std::string>{"ComponentModel.CreateMethodExecution", "MethodExecution.SetCommErrorHandling",
+                                        "MethodExecution.SetResponseCodeHandling",
+                                        "MethodExecution.SetDeviceStatusHandling", "MethodExecution.AssignInteger",
+                                        "MethodExecution.SendCommand", "MethodExecution.Aborted"}));
+    ASSERT_EQ(calls.items.size(), 7u);
+    EXPECT_EQ(texts(calls[0]["args"]), (std::vector<std::string>{"post_edit_V7H1"}));
+    EXPECT_EQ(calls[2]["args"][0].number, 255);
+    EXPECT_EQ(calls[4]["args"][0].text, "variable_array_index");
+    EXPECT_EQ(calls[4]["args"][1].number, 113);
+    const Json& send = calls[5];
+    EXPECT_EQ(send["args"][0].number, 145);
+    EXPECT_EQ(texts(send["request"]), (std::vector<std::string>{"variable_array_index", "dist_unit", "z_distance"}));
+    EXPECT_EQ(send["response"].number, 0);
+    EXPECT_EQ(calls[6]["result"].type, Json::Boolean);
+    EXPECT_FALSE(calls[6]["result"].boolean);
+
+    // A request item whose element is gone is null.
+    Json dropped = json({"run", "post_edit_V7H1", "--drop", "variable_array_unit[113]"});
+    ASSERT_EQ(dropped.items.size(), 7u);
+    EXPECT_EQ(texts(dropped[5]["request"]), (std::vector<std::string>{"variable_array_index", "null", "z_distance"}));
+}
+
+TEST_F(DdhostCommands, RunReportsResponseCodes) {
+    Json calls = json({"run", "post_edit_V2H2", "--code", "145=16"});
+    EXPECT_EQ(callNames(calls),
+              (std::vector<std::string>{
+                  "ComponentModel.CreateMethodExecution", "MethodExecution.SetCommErrorHandling",
+                  "MethodExecution.SetResponseCodeHandling", "MethodExecution.SetDeviceStatusHandling",
+                  "MethodExecution.AssignInteger", "MethodExecution.SendCommand", "MethodExecution.Aborted",
+                  "MethodExecution.DisplayResponseStatus", "MethodExecution.Aborted", "MethodExecution.AssignInteger",
+                  "MethodExecution.SendCommand", "MethodExecution.Aborted"}));
+    ASSERT_EQ(calls.items.size(), 12u);
+    EXPECT_EQ(calls[5]["response"].number, 16);
+    EXPECT_EQ(calls[7]["args"][0].number, 145);
+    EXPECT_EQ(calls[7]["args"][1].number, 16);
+    EXPECT_EQ(calls[10]["args"][0].number, 142);
+    EXPECT_EQ(texts(calls[10]["request"]), (std::vector<std::string>{"format_table_index"}));
+    EXPECT_EQ(calls[10]["response"].number, 0);
+}
+
+// Aborted after the first send: the abort methods run with their own execution objects (not
+// aborted), then each is looked up once more, and the aborted body sends nothing else.
+TEST_F(DdhostCommands, RunFollowsTheAbortProtocol) {
+    Json calls = json({"run", "post_edit_V2H2", "--code", "145=16", "--abort-after-send", "1", "--abort-methods",
+                       "__QBX__ResetCCFMethod"});
+    EXPECT_EQ(callNames(calls),
+              (std::vector<std::string>{
+                  "ComponentModel.CreateMethodExecution", "MethodExecution.SetCommErrorHandling",
+                  "MethodExecution.SetResponseCodeHandling", "MethodExecution.SetDeviceStatusHandling",
+                  "MethodExecution.AssignInteger", "MethodExecution.SendCommand", "MethodExecution.Aborted",
+                  "MethodExecution.AbortMethods", "ItemDictionary.Item", "ComponentModel.CreateMethodExecution",
+                  "MethodExecution.SetCommErrorHandling", "MethodExecution.SetNoDeviceHandling",
+                  "MethodExecution.SetResponseCodeHandling", "MethodExecution.SetDeviceStatusHandling",
+                  "MethodExecution.SendCommand", "MethodExecution.Aborted", "MethodExecution.AbortMethods",
+                  "Kernel.GetMethod"}));
+    ASSERT_EQ(calls.items.size(), 18u);
+    EXPECT_TRUE(calls[6]["result"].boolean);
+    EXPECT_EQ(texts(calls[8]["args"]), (std::vector<std::string>{"__QBX__ResetCCFMethod"}));
+    EXPECT_EQ(calls[14]["args"][0].number, 38);
+    EXPECT_TRUE(calls[14]["request"].items.empty());
+    EXPECT_FALSE(calls[15]["result"].boolean);
+    EXPECT_EQ(texts(calls[17]["args"]), (std::vector<std::string>{"__QBX__ResetCCFMethod"}));
+
+    // An abort method that is no method: the aborted run fails at its lookup; the calls made are
+    // still printed, and the failure is one line with exit code 1.
+    HostRun failed = run({"run", "post_edit_V7H1", "--abort-after-send", "1", "--abort-methods", "tag"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(oneLine(failed.err)) << failed.err;
+    EXPECT_NE(failed.err.find("run: post_edit_V7H1 failed: "), std::string::npos) << failed.err;
+    Json partial = JsonReader::parse(failed.out);
+    ASSERT_FALSE(partial.items.empty());
+    EXPECT_EQ(partial.items.back()["call"].text, "Kernel.GetMethod");
+}
+
+// ---------------------------------------------------------------- bad input
+
+TEST_F(DdhostCommands, BadInputGivesOneLineAndExitCode2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"dump", "--set", "service_index"}, "--set service_index: expected NAME=VALUE"},
+        {{"dump", "--set", "=3"}, "--set =3: the variable name is missing"},
+        {{"dump", "--set"}, "--set needs a value"},
+        {{"dump", "--set", "no_such_variable=1"}, "no variable named no_such_variable"},
+        {{"dump", "--set", "root_menu=1"}, "no variable named root_menu"},
+        {{"dump", "--set", "tag=4294967296"}, "does not fit in 32 bits"},
+        {{"dump", "--verbose"}, "dump: unknown option --verbose"},
+        {{"dump", "root_menu"}, "dump: unexpected argument root_menu"},
+        {{"dump", "--drop", "hart_var"}, "--drop hart_var: neither [ nor ."},
+        {{"dump", "--drop", "hart_var[x]"}, "--drop hart_var[x]: the index is not a whole number"},
+        {{"dump", "--drop", "no_array[0]"}, "no array named no_array"},
+        {{"dump", "--drop", "DTMData[0]"}, "no array named DTMData"},
+        {{"menu", "root_menu", "--drop", "no_collection.TAG"}, "no collection named no_collection"},
+        {{"menu"}, "menu: no menu name given"},
+        {{"menu", "Root_menu"}, "menu: no menu named Root_menu"},
+        {{"menu", "tag"}, "menu: no menu named tag"},
+        {{"menu", "root_menu", "--lang", "es"}, "menu: --lang es: expected en, de, fr, it or kt"},
+        {{"menu", "root_menu", "SERVICES"}, "menu: unexpected argument SERVICES"},
+        {{"run"}, "run: no method name given"},
+        {{"run", "post_edit_V7H"}, "run: no method named post_edit_V7H"},
+        {{"run", "root_menu"}, "run: no method named root_menu"},
+        {{"run", "post_edit_V7H1", "--code", "145"}, "run: --code 145: expected COMMAND=RESPONSE"},
+        {{"run", "post_edit_V7H1", "--code", "145=256"}, "run: response code 256 is not a whole number from 0 to 255"},
+        {{"run", "post_edit_V7H1", "--abort-after-send", "0"}, "--abort-after-send 0 is not a whole number"},
+        {{"run", "post_edit_V7H1", "--abort-methods", "a,,b"}, "an empty name"},
+        {{"run", "post_edit_V7H1", "--abort-methods", "no_such_item"}, "no item named no_such_item"},
+        {{"run", "post_edit_V7H1", "--set", "no_such_variable=1"}, "no variable named no_such_variable"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        HostRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(oneLine(r.err)) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// ---------------------------------------------------------------- argument parsing
+
+TEST(DdhostArguments, ValuesBecomeI2I4R8OrText) {
+    using platform::VarType;
+    struct Case {
+        std::string text;
+        VarType type;
+        double number;  // for the numeric types
+    };
+    const Case cases[] = {
+        {"3", VarType::I2, 3},
+        {"+7", VarType::I2, 7},
+        {"-32768", VarType::I2, -32768},
+        {"32767", VarType::I2, 32767},
+        {"32768", VarType::I4, 32768},
+        {"-32769", VarType::I4, -32769},
+        {"2147483647", VarType::I4, 2147483647.0},
+        {"-2147483648", VarType::I4, -2147483648.0},
+        {"1.5", VarType::R8, 1.5},
+        {"3.", VarType::R8, 3},
+        {".25", VarType::R8, 0.25},
+        {"-2e3", VarType::R8, -2000},
+        {"1E-2", VarType::R8, 0.01},
+        {"0.0", VarType::R8, 0},
+        {"abc", VarType::Bstr, 0},
+        {"", VarType::Bstr, 0},
+        {"1e", VarType::Bstr, 0},
+        {"0x10", VarType::Bstr, 0},
+        {"12 ", VarType::Bstr, 0},
+        {"-", VarType::Bstr, 0},
+        {".", VarType::Bstr, 0},
+        {"1.2.3", VarType::Bstr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        platform::Variant v = ddhost::parseValue(c.text);
+        EXPECT_EQ(v.type(), c.type);
+        if (c.type == VarType::Bstr)
+            EXPECT_EQ(v.text(), c.text);
+        else
+            EXPECT_EQ(v.number(), c.number);
+    }
+    for (const std::string tooBig : {"2147483648", "-2147483649", "99999999999999999999999", "1e400"}) {
+        SCOPED_TRACE(tooBig);
+        try {
+            ddhost::parseValue(tooBig);
+            ADD_FAILURE() << "accepted";
+        } catch (const ddhost::Failure& f) {
+            EXPECT_EQ(f.code(), ddhost::ExitUsage);
+        }
+    }
+    ddhost::Assignment a = ddhost::parseAssignment("message=a=b");
+    EXPECT_EQ(a.variable, "message");
+    EXPECT_EQ(a.value.text(), "a=b");
+}
+
+TEST(DdhostArguments, DropsNameAnElementOrAMember) {
+    ddhost::Drop element = ddhost::parseDrop("hart_var[0]");
+    EXPECT_EQ(element.owner, "hart_var");
+    EXPECT_EQ(element.index, std::optional<std::int16_t>(0));
+    EXPECT_EQ(ddhost::parseDrop("variable_array_val[-3]").index, std::optional<std::int16_t>(-3));
+    ddhost::Drop member = ddhost::parseDrop("var_z_distance.Z_SERVICE");
+    EXPECT_EQ(member.owner, "var_z_distance");
+    EXPECT_FALSE(member.index);
+    EXPECT_EQ(member.member, "Z_SERVICE");
+    for (const std::string bad : {"hart_var", "[0]", "hart_var[]", "hart_var[0", "hart_var[0]x", "hart_var[1.5]",
+                                  "hart_var[32768]", ".TAG", "DTMData.", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ddhost::parseDrop(bad), ddhost::Failure);
+    }
+}
+
+TEST(DdhostLanguage, PicksTheSectionOfTheLanguage) {
+    struct Case {
+        std::string text, language, shown;
+    };
+    const std::string padded = "|en|CALIBRATION       |de|GRUNDABGLEICH     |fr|ETALONNAGE DE BASE|it|CALIBRAZIONE";
+    const std::string joined = "Online|fr|Exploitation|de|Online|kt|onnrainn";
+    const Case cases[] = {
+        {padded, "en", "CALIBRATION"},
+        {padded, "de", "GRUNDABGLEICH"},
+        {padded, "fr", "ETALONNAGE DE BASE"},
+        {padded, "it", "CALIBRAZIONE"},
+        {padded, "kt", "CALIBRATION"},  // no default text: the English section
+        {joined, "fr", "Exploitation"},
+        {joined, "kt", "onnrainn"},
+        {joined, "it", "Online"},  // missing: the default text
+        {"Communication|de|Kommunikation", "de", "Kommunikation"},
+        {"Communication|de|Kommunikation", "en", "Communication"},
+        {"OFFLINE", "fr", "OFFLINE"},
+        {"Dev id|fr|Id instrument|de|Gerätebezeichnung|kt|debaisu .b.ID.e.", "kt", "debaisu ID"},
+        {"|de|nur deutsch", "fr", ""},
+        {"a|b|c", "en", "a|b|c"},  // bars that are no markers
+        {"", "de", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ddhost::languageSection(c.text, c.language), c.shown) << c.text << " " << c.language;
+}
+
+}  // namespace

@@ -24,6 +24,12 @@ build: deps
 run: build
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost info
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost dump > $(BUILD_DIR)/dump.json
+	@echo "dump of every item written to $(BUILD_DIR)/dump.json"
+	@if command -v python3 >/dev/null; then python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); \
+		print("  " + ", ".join(str(len(d[k])) + " " + k for k in ("variables", "commands", "menus", "methods", \
+		"refreshRelations", "unitRelations", "arrays", "collections", "diagnostics")))' $(BUILD_DIR)/dump.json; fi
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost menu root_menu
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)

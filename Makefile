@@ -33,3 +33,39 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+
+# Benchmarks and the measured figures (README, "Performance"), built in their own folder.
+BENCH_DIR := build-bench
+PERF_PACKAGES := valgrind binutils python3
+
+.PHONY: bench bench-build perf-deps perf perf-share perf-dispatch perf-alloc perf-size
+
+perf-deps:
+	@missing=""; \
+	for p in $(PERF_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+		echo "installing:$$missing"; \
+		$(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+bench-build: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_BENCH=ON
+	cmake --build $(BENCH_DIR) -j$(JOBS) --target benchmarks ddhost
+
+# `make bench BENCH_ARGS=--benchmark_filter=FullLoad` passes options to Google Benchmark.
+bench: bench-build
+	$(BENCH_DIR)/benchmarks $(BENCH_ARGS)
+
+perf-share: bench-build perf-deps
+	python3 scripts/perf-share.py --build $(BENCH_DIR)
+
+perf-dispatch: bench-build perf-deps
+	python3 scripts/perf-dispatch.py --build $(BENCH_DIR)
+
+perf-alloc: bench-build perf-deps
+	python3 scripts/perf-allocations.py --build $(BENCH_DIR)
+
+perf-size: bench-build perf-deps
+	sh scripts/perf-size.sh $(BENCH_DIR)
+
+perf: perf-share perf-dispatch perf-alloc perf-size

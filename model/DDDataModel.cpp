@@ -16,11 +16,11 @@ namespace model {
 namespace {
 
 // Runs the builder of the row named `name` and stores its result into `obj`; an unknown name
-// leaves `obj` as it is.
+// leaves `obj` as it is. The name is only compared, before any builder runs, so a view of it serves
+// where a copy would allocate for every name longer than the short-string buffer.
 template <class Row, class Definition, class Build>
 Ptr<Definition> dispatch(std::span<const Row> rows, const Text& name, Ptr<Definition>& obj, Build build) {
-    const Text copy = name;
-    if (const Row* row = findRow(rows, copy)) obj = build(*row, obj);
+    if (const Row* row = findRow(rows, std::string_view(name))) obj = build(*row, obj);
     return obj;
 }
 

@@ -1,6 +1,9 @@
 #include "tools/ddhost/Loader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+
+#include <fstream>
 
 namespace ddhost {
 
@@ -30,6 +33,29 @@ std::string describe(HResult hr) {
 
 namespace {
 
+// dlopen maps a library's segments without checking that the file holds them: touching the part
+// of a truncated file that is missing kills the process with SIGBUS. Refuse such a file first.
+void checkSegmentsPresent(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return;  // dlopen explains what is wrong
+    if (std::string_view(reinterpret_cast<const char*>(header.e_ident), SELFMAG) != ELFMAG ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr)) {
+        return;
+    }
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    auto truncated = [&] { return Failure(ExitLibrary, "cannot load " + file.string() + ": the file is truncated"); };
+    if (ec || header.e_phoff > size || header.e_phnum * sizeof(Elf64_Phdr) > size - header.e_phoff) throw truncated();
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (!in.read(reinterpret_cast<char*>(&segment), sizeof segment)) throw truncated();
+        if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+            throw truncated();
+    }
+}
+
 template <class F>
 F symbol(void* handle, const char* name) {
     return reinterpret_cast<F>(dlsym(handle, name));
@@ -42,6 +68,7 @@ Library::Library(const std::filesystem::path& file) : file_(std::filesystem::abs
     if (!std::filesystem::is_regular_file(file_, ec)) {
         throw Failure(ExitLibrary, "cannot load " + file_.string() + ": no such file");
     }
+    checkSegmentsPresent(file_);
     // An absolute path, so that dlopen never searches the library paths for another file.
     handle_ = dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {

@@ -24,17 +24,25 @@ Ptr<CommandDefinition> computeFresh(HostState& host, const std::string& name) {
     return fresh;
 }
 
-// The name of the registered command with HART number `number`.
+// The name of the registered command with HART number `number`. The host learns the numbers once,
+// by computing every command; what that writes to the diagnostic log is not kept, since it is
+// the host's own lookup and not part of any run.
 std::string commandNamed(HostState& host, Int16 number) {
-    for (const auto& view : host.registered) {
-        auto* command = dynamic_cast<CommandDefinitionObject*>(view.get());
-        if (!command) continue;
-        std::string name = referenceName(command->reference);
-        Ptr<CommandDefinition> held = computeFresh(host, name);
-        auto* fresh = state<CommandDefinitionObject>(held);
-        if (fresh->number == number) return name;
+    if (host.commandNumbers.empty()) {
+        std::size_t logged = host.diagnostics.size();
+        for (const auto& view : host.registered) {
+            auto* command = dynamic_cast<CommandDefinitionObject*>(view.get());
+            if (!command) continue;
+            std::string name = referenceName(command->reference);
+            Ptr<CommandDefinition> held = computeFresh(host, name);
+            if (auto n = state<CommandDefinitionObject>(held)->number) host.commandNumbers.emplace(*n, name);
+        }
+        host.diagnostics.resize(logged);
     }
-    throw Error(platform::E_INVALIDARG, "the device has no command " + std::to_string(number));
+    auto it = host.commandNumbers.find(number);
+    if (it == host.commandNumbers.end())
+        throw Error(platform::E_INVALIDARG, "the device has no command " + std::to_string(number));
+    return it->second;
 }
 
 }  // namespace

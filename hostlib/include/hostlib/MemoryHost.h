@@ -65,6 +65,7 @@ struct HostState : std::enable_shared_from_this<HostState> {
     std::vector<std::string> abortMethods;
     std::vector<Send> sends;
     int liveExecutions = 0;
+    std::map<Int32, std::string> commandNumbers;  // HART number -> command name, learnt at the first send
 
     // The registered item `name` (any kind), computed through the model if it never was.
     Ptr<ItemView> item(std::string_view name, bool compute);

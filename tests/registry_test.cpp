@@ -2,6 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
@@ -114,28 +118,39 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
     std::vector<pid_t> children;
+    auto release = [&] {
+        ::close(start[0]);
+        ::close(start[1]);
+    };
     for (int w = 0; w < writers; ++w) {
         pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
+        if (pid < 0) {  // let the writers started so far finish before failing
+            release();
+            for (pid_t child : children) ::waitpid(child, nullptr, 0);
+            FAIL() << "fork: " << std::strerror(errno);
+        }
         if (pid == 0) {
             ::close(start[1]);
             char go;
-            int code = ::read(start[0], &go, 1) == 0 ? 0 : 3;  // released when the parent closes the pipe
+            ssize_t got;
+            do got = ::read(start[0], &go, 1);  // released when the parent closes the pipe
+            while (got < 0 && errno == EINTR);
+            int code = got == 0 ? 0 : 3;
             try {
                 for (int i = 0; i < keysEach; ++i) {
                     Registry(file).update([&](Registry::Keys& k) {
                         k["writer" + std::to_string(w) + "\\key" + std::to_string(i)][""] = std::to_string(i);
                     });
                 }
-            } catch (...) {
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "writer %d: %s\n", w, e.what());  // the reason, for the log
                 code = 4;
             }
             ::_exit(code);
         }
         children.push_back(pid);
     }
-    ::close(start[0]);
-    ::close(start[1]);
+    release();
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -69,3 +69,23 @@ perf-size: bench-build perf-deps
 	sh scripts/perf-size.sh $(BENCH_DIR)
 
 perf: perf-share perf-dispatch perf-alloc perf-size
+
+# Reliability (README, "Reliability"): sanitizer builds, fuzzing and valgrind, each in its own folder.
+RELIABILITY_PACKAGES := clang libclang-rt-14-dev valgrind
+FUZZ_SECONDS := 60
+
+.PHONY: reliability-deps sanitize fuzz leak-check
+
+reliability-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(RELIABILITY_PACKAGES)"
+
+# Every test under AddressSanitizer + UndefinedBehaviorSanitizer, the thread test under ThreadSanitizer.
+sanitize: deps
+	JOBS=$(JOBS) scripts/sanitize.sh all
+
+# `make fuzz FUZZ_SECONDS=20` for a shorter run.
+fuzz: reliability-deps
+	JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_SECONDS)
+
+leak-check: build reliability-deps
+	scripts/leak-check.sh $(BUILD_DIR)

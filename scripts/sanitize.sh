@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the unit tests with AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on) and
+# runs every one of them; then builds the component and the in-memory host with ThreadSanitizer
+# and runs the concurrency test against them.
+#   scripts/sanitize.sh [asan|tsan|all]   (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# Any report fails the run: UBSan stops at the first finding, LeakSanitizer checks at every exit
+# (ddhost, run by the tests, included).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+# GCC's maybe-uninitialized analysis gives false reports inside libstdc++ (std::function in
+# std::regex) once the code is instrumented; every other warning stays an error.
+sanitizer_flags=-Wno-maybe-uninitialized
+
+asan() {
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_SANITIZE=address,undefined \
+        -DCMAKE_CXX_FLAGS="$sanitizer_flags" >/dev/null
+    cmake --build build-asan -j"$jobs" --target unit_tests
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+}
+
+# Only the libraries and the one test are built with ThreadSanitizer: the other tests run on one
+# thread and are covered by the run above.
+tsan() {
+    echo "== ThreadSanitizer: hosts on several threads"
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_SANITIZE=thread -DQBX_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS="$sanitizer_flags" >/dev/null
+    cmake --build build-tsan -j"$jobs" --target QBXORV_Z110a0201 QBXHartComps
+    ${CXX:-g++} -std=c++20 -O1 -g -fsanitize=thread -fno-omit-frame-pointer -Wall -Wextra -Werror \
+        -I. -Ihostlib/include tests/reliability_threads.cpp -o build-tsan/threads_test \
+        build-tsan/QBXORV_Z110a0201.so build-tsan/libQBXHartComps.so build-tsan/libqbxplatform.so \
+        -lgtest -lgtest_main -pthread -Wl,-rpath,"$PWD/build-tsan"
+    build-tsan/threads_test
+}
+
+case $what in
+    asan) asan ;;
+    tsan) tsan ;;
+    all) asan && tsan ;;
+    *) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;;
+esac

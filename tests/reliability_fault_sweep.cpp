@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -78,6 +81,7 @@ std::uint32_t refsOf(IUnknown* p) {
 // The totals, and the first few mismatches in full.
 struct Tally {
     long operations = 0, faultPoints = 0, asSpecified = 0;
+    long abortLookups = 0;  // fault points in the lookup of an abort method
     int reported = 0;
     bool check(bool ok, const std::string& where, const std::string& what) {
         if (!ok && reported++ < 20) ADD_FAILURE() << where << ": " << what;
@@ -405,7 +409,7 @@ void sweepCompute(Host& h, const ComputeOp& op, const std::string& item, Tally& 
 
 // ---------------------------------------------------------------- method runs
 
-void sweepMethod(Host& h, const std::string& method, bool abortMode, Tally& t, long& abortLookupFaults) {
+void sweepMethod(Host& h, const std::string& method, bool abortMode, Tally& t) {
     if (abortMode) {
         h.setAbortAfterSend(1);
         h.setAbortMethods({"post_edit_V7H0", "post_edit_V2H2", "__QBX__ResetCCFMethod"});
@@ -437,7 +441,7 @@ void sweepMethod(Host& h, const std::string& method, bool abortMode, Tally& t, l
         ok &= t.check(h.sends().size() - sendsAtStart == sent - (clean[k - 1].starts_with("MethodExecution.SendCommand")),
                       where, "commands were sent after the fault");
         if (abortMode && (clean[k - 1].starts_with("ItemDictionary.Item") || clean[k - 1] == "ItemView.AsMethod"))
-            ++abortLookupFaults;
+            ++t.abortLookups;
         h.clearCalls();
         try {
             const std::size_t s = h.sends().size(), count = h.callCount();
@@ -453,30 +457,88 @@ void sweepMethod(Host& h, const std::string& method, bool abortMode, Tally& t, l
     }
 }
 
+// A host with every item registered and computed once, so that no lookup computes an item
+// during a counted run.
+std::unique_ptr<Host> preparedHost() {
+    auto h = std::make_unique<Host>();
+    h->load(component());
+    h->initAll();
+    for (const auto& view : h->itemsInHostOrder()) h->compute(nameOf(view));
+    h->setResponse(145, 16);  // non-zero response codes are reported: their calls are swept too
+    h->clearCalls();
+    return h;
+}
+
+// One operation on one item, with its cost in host calls (a sweep of N calls makes about 1.5 N^2).
+struct Job {
+    std::size_t cost;
+    std::function<void(Host&, Tally&)> sweep;
+};
+
+// The jobs on a few threads, the costliest first, each thread with a prepared host of its own (the
+// component holds no state, so hosts on several threads do not meet). Returns the summed tallies.
+Tally runJobs(std::vector<Job> jobs) {
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.cost > b.cost; });
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<Tally> tallies(workers);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            std::unique_ptr<Host> h = preparedHost();
+            for (std::size_t i; (i = next++) < jobs.size();) {
+                h->makeCurrent();  // Init sweeps make hosts of their own on this thread
+                jobs[i].sweep(*h, tallies[w]);
+            }
+        });
+    for (auto& t : threads) t.join();
+    Tally total;
+    for (const Tally& t : tallies) {
+        total.operations += t.operations;
+        total.faultPoints += t.faultPoints;
+        total.asSpecified += t.asSpecified;
+        total.abortLookups += t.abortLookups;
+    }
+    return total;
+}
+
 TEST(FaultSweep, EveryHostCallFailureReachesTheHostAtItsPointAndLeavesTheHostUsable) {
-    Tally init, compute, methods;
-
-    for (const InitOp& op : kInits) sweepInit(op, init);
-
-    Host h;
-    h.load(component());
-    h.initAll();
-    // Every item computed once, so that no lookup computes an item during the counted runs.
-    for (const auto& view : h.itemsInHostOrder()) h.compute(nameOf(view));
-    h.setResponse(145, 16);  // non-zero response codes are reported: their calls are swept too
-
+    std::unique_ptr<Host> h = preparedHost();
+    // The clean runs give each job's cost.
+    auto count = [&](const std::function<void()>& run) {
+        const std::size_t before = h->callCount();
+        run();
+        return h->callCount() - before;
+    };
+    std::vector<Job> inits, computes, methods;
+    for (const InitOp& op : kInits) {
+        std::size_t n = 0;
+        {
+            Host fresh;
+            fresh.load(component());
+            runInit(fresh, op);
+            n = fresh.callCount();
+        }
+        inits.push_back({n * 1500, [&op](Host&, Tally& t) { sweepInit(op, t); }});
+    }
+    h->makeCurrent();
     for (const ComputeOp& op : computeOps())
-        for (const auto& view : h.itemsInHostOrder())
-            if (kindOf(view) == op.kind)
-                sweepCompute(h, op, nameOf(view), compute);
-
-    long abortLookupFaults = 0;
+        for (const auto& view : h->itemsInHostOrder())
+            if (kindOf(view) == op.kind) {
+                const std::string name = nameOf(view);
+                const std::size_t n = count([&] { op.run(*h, name, op.fresh(*h)); });
+                computes.push_back({n * n, [op, name](Host& host, Tally& t) { sweepCompute(host, op, name, t); }});
+            }
     for (bool abortMode : {false, true})
-        for (const auto& view : h.itemsInHostOrder())
-            if (kindOf(view) == KindMethod) sweepMethod(h, nameOf(view), abortMode, methods, abortLookupFaults);
+        for (const auto& view : h->itemsInHostOrder())
+            if (kindOf(view) == KindMethod) {
+                const std::string name = nameOf(view);
+                methods.push_back({0, [name, abortMode](Host& host, Tally& t) { sweepMethod(host, name, abortMode, t); }});
+            }
 
-    for (const auto& [label, t] : {std::pair<const char*, Tally&>{"Init", init}, {"Compute", compute},
-                                   {"ExecuteMethodBody", methods}}) {
+    const Tally init = runJobs(inits), compute = runJobs(computes), method = runJobs(methods);
+    for (const auto& [label, t] : {std::pair<const char*, const Tally&>{"Init", init}, {"Compute", compute},
+                                   {"ExecuteMethodBody", method}}) {
         std::cout << "[ fault sweep ] " << label << ": " << t.operations << " operations, " << t.faultPoints
                   << " fault points, " << t.asSpecified << " failures as specified\n";
         EXPECT_EQ(t.asSpecified, t.faultPoints) << label;
@@ -485,8 +547,8 @@ TEST(FaultSweep, EveryHostCallFailureReachesTheHostAtItsPointAndLeavesTheHostUsa
     // was swept, abort-method lookups among the fault points.
     EXPECT_EQ(init.operations, 8);
     EXPECT_EQ(compute.operations, 116 * 3 + 26 + 19 + 15 * 2 + 12 + 5 + 5 + 5);
-    EXPECT_EQ(methods.operations, 30);
-    EXPECT_GT(abortLookupFaults, 0);
+    EXPECT_EQ(method.operations, 30);
+    EXPECT_GT(method.abortLookups, 0);
     EXPECT_GT(init.faultPoints, 203);
 }
 

@@ -15,12 +15,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 # GCC's maybe-uninitialized analysis gives false reports inside libstdc++ (std::function in
-# std::regex) once the code is instrumented; every other warning stays an error.
+# std::regex) once the code is instrumented; every other warning stays an error. -O1 -g1 builds in
+# less than half the time of -O2 -g and still gives file and line in every report.
 sanitizer_flags=-Wno-maybe-uninitialized
+optimize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 asan() {
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_SANITIZE=address,undefined \
+    cmake -S . -B build-asan "${optimize[@]}" -DQBX_SANITIZE=address,undefined \
         -DCMAKE_CXX_FLAGS="$sanitizer_flags" >/dev/null
     cmake --build build-asan -j"$jobs" --target unit_tests
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
@@ -30,10 +32,10 @@ asan() {
 # thread and are covered by the run above.
 tsan() {
     echo "== ThreadSanitizer: hosts on several threads"
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_SANITIZE=thread -DQBX_TESTS=OFF \
+    cmake -S . -B build-tsan "${optimize[@]}" -DQBX_SANITIZE=thread -DQBX_TESTS=OFF \
         -DCMAKE_CXX_FLAGS="$sanitizer_flags" >/dev/null
     cmake --build build-tsan -j"$jobs" --target QBXORV_Z110a0201 QBXHartComps
-    ${CXX:-g++} -std=c++20 -O1 -g -fsanitize=thread -fno-omit-frame-pointer -Wall -Wextra -Werror \
+    ${CXX:-g++} -std=c++20 -O1 -g1 -fsanitize=thread -fno-omit-frame-pointer -Wall -Wextra -Werror \
         -I. -Ihostlib/include tests/reliability_threads.cpp -o build-tsan/threads_test \
         build-tsan/QBXORV_Z110a0201.so build-tsan/libQBXHartComps.so build-tsan/libqbxplatform.so \
         -lgtest -lgtest_main -pthread -Wl,-rpath,"$PWD/build-tsan"

@@ -80,7 +80,7 @@ std::uint32_t refsOf(IUnknown* p) {
 
 // The totals, and the first few mismatches in full.
 struct Tally {
-    long operations = 0, faultPoints = 0, asSpecified = 0;
+    long operations = 0, faultPoints = 0, asRequired = 0;
     long abortLookups = 0;  // fault points in the lookup of an abort method
     int reported = 0;
     bool check(bool ok, const std::string& where, const std::string& what) {
@@ -190,7 +190,7 @@ void sweepInit(const InitOp& op, Tally& t) {
         } catch (const std::exception& e) {
             ok &= t.check(false, where, std::string("the host is not usable afterwards: ") + e.what());
         }
-        t.asSpecified += ok;
+        t.asRequired += ok;
     }
 }
 
@@ -403,7 +403,7 @@ void sweepCompute(Host& h, const ComputeOp& op, const std::string& item, Tally& 
             ok &= t.check(false, where, std::string("the run after the fault failed: ") + e.what());
         }
         h.record(true);
-        t.asSpecified += ok;
+        t.asRequired += ok;
     }
 }
 
@@ -453,7 +453,7 @@ void sweepMethod(Host& h, const std::string& method, bool abortMode, Tally& t) {
             ok &= t.check(false, where, std::string("the run after the fault failed: ") + e.what());
         }
         h.record(true);
-        t.asSpecified += ok;
+        t.asRequired += ok;
     }
 }
 
@@ -496,7 +496,7 @@ Tally runJobs(std::vector<Job> jobs) {
     for (const Tally& t : tallies) {
         total.operations += t.operations;
         total.faultPoints += t.faultPoints;
-        total.asSpecified += t.asSpecified;
+        total.asRequired += t.asRequired;
         total.abortLookups += t.abortLookups;
     }
     return total;
@@ -540,8 +540,8 @@ TEST(FaultSweep, EveryHostCallFailureReachesTheHostAtItsPointAndLeavesTheHostUsa
     for (const auto& [label, t] : {std::pair<const char*, const Tally&>{"Init", init}, {"Compute", compute},
                                    {"ExecuteMethodBody", method}}) {
         std::cout << "[ fault sweep ] " << label << ": " << t.operations << " operations, " << t.faultPoints
-                  << " fault points, " << t.asSpecified << " failures as specified\n";
-        EXPECT_EQ(t.asSpecified, t.faultPoints) << label;
+                  << " fault points, " << t.asRequired << " failures as required\n";
+        EXPECT_EQ(t.asRequired, t.faultPoints) << label;
     }
     // Every Init operation, every item of every Compute operation and every method in both modes
     // was swept, abort-method lookups among the fault points.

@@ -1,9 +1,5 @@
 // ddhost dump, menu and run, run as a separate process against a temporary registry, and the
 // parsing of their arguments.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +9,13 @@
 #include <memory>
 #include <sstream>
 
+#include "ddhost_support.h"
 #include "shell_support.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Language.h"
 
 namespace {
 
-using shell_support::readText;
 using shell_support::TempDir;
 
 // ---------------------------------------------------------------- a small JSON reader
@@ -171,52 +167,9 @@ private:
 
 // ---------------------------------------------------------------- running ddhost
 
-struct HostRun {
-    int exitCode = -1;  // -1: ended by a signal
-    std::string out, err;
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out_;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) out_.push_back(line);
-        return out_;
-    }
-};
-
-HostRun ddhost(const std::vector<std::string>& args, const std::filesystem::path& registry) {
-    TempDir io;
-    const std::string outFile = (io / "out").string(), errFile = (io / "err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argStrings = {QBX_DDHOST_PATH};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = {"QBX_REGISTRY=" + registry.string(), "HOME=" + io.path().string()};
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    HostRun run;
-    if (posix_spawn(&pid, QBX_DDHOST_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        run.err = "cannot start ddhost";
-        return run;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = readText(outFile);
-    run.err = readText(errFile);
-    return run;
-}
-
-bool oneLine(const std::string& text) {
-    return text.starts_with("ddhost: ") && text.size() > 9 && text.find('\n') == text.size() - 1;
-}
+using ddhost_support::ddhost;
+using ddhost_support::HostRun;
+using ddhost_support::oneLine;
 
 // The component registered once in a temporary registry for the whole suite.
 class DdhostCommands : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/Registry.h"
+#include "ddhost_support.h"
 #include "shell_support.h"
 
 namespace {
@@ -46,10 +47,7 @@ public:
         std::vector<char*> argv;
         for (auto& a : argStrings) argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> envStrings = {"QBX_REGISTRY=" + registry.string(), "HOME=" + io.path().string()};
-        // Sanitizer builds pass their settings on to ddhost.
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
-            if (const char* v = ::getenv(name)) envStrings.push_back(std::string(name) + "=" + v);
+        std::vector<std::string> envStrings = ddhost_support::ddhostEnvironment(registry, io.path());
         std::vector<char*> envp;
         for (auto& e : envStrings) envp.push_back(e.data());
         envp.push_back(nullptr);

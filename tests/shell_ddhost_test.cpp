@@ -1,15 +1,10 @@
 // ddhost, run as a separate process: register, info and unregister, and one clear line with a
 // documented exit code for every kind of bad input.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
+#include "ddhost_support.h"
 #include "shell_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -20,47 +15,9 @@ using shell_support::writeText;
 
 const std::filesystem::path component = std::filesystem::path(QBX_COMPONENT_PATH).lexically_normal();
 
-struct HostRun {
-    int exitCode = -1;  // -1: ended by a signal
-    std::string out, err;
-};
-
-// Runs ddhost with `args`, QBX_REGISTRY set to `registry`, in a fresh working folder.
-HostRun ddhost(const std::vector<std::string>& args, const std::filesystem::path& registry) {
-    TempDir io;
-    const std::string outFile = (io / "out").string(), errFile = (io / "err").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argStrings = {QBX_DDHOST_PATH};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = {"QBX_REGISTRY=" + registry.string(), "HOME=" + io.path().string()};
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    HostRun run;
-    if (posix_spawn(&pid, QBX_DDHOST_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        run.err = "cannot start ddhost";
-        return run;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = readText(outFile);
-    run.err = readText(errFile);
-    return run;
-}
-
-bool oneLine(const std::string& text) {
-    return text.starts_with("ddhost: ") && text.size() > 9 && text.find('\n') == text.size() - 1;
-}
+using ddhost_support::ddhost;
+using ddhost_support::HostRun;
+using ddhost_support::oneLine;
 
 TEST(Ddhost, RegisterInfoUnregister) {
     TempDir dir;

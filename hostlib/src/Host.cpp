@@ -13,16 +13,6 @@ namespace {
 
 thread_local Host* tCurrent = nullptr;
 
-// Host-internal work that is neither counted nor recorded.
-class Paused {
-public:
-    explicit Paused(HostState& h) : h_(h) { ++h_.paused; }
-    ~Paused() { --h_.paused; }
-
-private:
-    HostState& h_;
-};
-
 template <class I, class C>
 void registerHostClass(const char* creation) {
     platform::registerClass(I::clsid, make<platform::IClassFactory, platform::FunctionFactory>([creation] {

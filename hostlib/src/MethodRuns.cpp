@@ -7,6 +7,7 @@ using platform::Error;
 
 namespace {
 
+// Host-internal work that is neither counted nor recorded.
 class Paused {
 public:
     explicit Paused(HostState& h) : h_(h) { ++h_.paused; }

@@ -171,6 +171,9 @@ Host::~Host() {
     if (tCurrent == this) tCurrent = nullptr;
     HostState& s = *state_;
     s.calls.clear();
+    // A value may hold one of the host's own objects (a Variant of an object).
+    for (const auto& view : s.registered)
+        if (auto* variable = dynamic_cast<VariableDefinitionObject*>(view.get())) variable->value = Variant();
     s.byName.clear();
     s.registered.clear();
     s.model.reset();

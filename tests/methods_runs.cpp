@@ -455,5 +455,52 @@ TEST_F(MethodRuns, ExecutionObjectMissingAnInterfaceEndsTheRunAtOnce) {
     EXPECT_TRUE(host.sends().empty());
 }
 
+
+// ---------------------------------------------------------------- a device behind the host
+
+// A device that answers every send with a fixed code, sets the value of the command's first
+// request variable, and can ask the host to abort the run it serves.
+class ScriptedDevice final : public Device {
+public:
+    explicit ScriptedDevice(Host& host) : host_(host) {}
+    Int32 transact(Int16 number, const Ptr<CommandDefinition>&) override {
+        numbers.push_back(number);
+        if (abortAt == static_cast<int>(numbers.size())) host_.requestAbort();
+        return number == 145 ? 7 : 0;
+    }
+    std::vector<int> numbers;
+    int abortAt = 0;
+
+private:
+    Host& host_;
+};
+
+TEST_F(MethodRuns, SendsGoToTheConnectedDeviceAndItsResponseCodeIsReported) {
+    auto device = std::make_shared<ScriptedDevice>(host);
+    host.connect(device);
+    host.runMethod("post_edit_V2H2");
+    EXPECT_EQ(device->numbers, (std::vector<int>{145, 142}));
+    EXPECT_EQ(calls(), writeThenReadFormat("post_edit_V2H2", 34, 7, 0));
+    host.connect(nullptr);
+    host.clearCalls();
+    host.runMethod("post_edit_V2H2");
+    EXPECT_EQ(calls(), writeThenReadFormat("post_edit_V2H2", 34, 0, 0));
+}
+
+// A user's abort during the first send ends the run there; the next run starts unaborted.
+TEST_F(MethodRuns, UserAbortEndsTheTopLevelRunAtItsNextCheckOnly) {
+    auto device = std::make_shared<ScriptedDevice>(host);
+    device->abortAt = 1;
+    host.connect(device);
+    host.setAbortMethods({"__QBX__ResetCCFMethod"});
+    host.runMethod("post_edit_V2H2");
+    EXPECT_EQ(device->numbers, (std::vector<int>{145, 38}));  // the abort method still sends
+    EXPECT_EQ(host.state().liveExecutions, 0);
+    device->abortAt = 0;
+    device->numbers.clear();
+    host.runMethod("post_edit_V2H2");
+    EXPECT_EQ(device->numbers, (std::vector<int>{145, 142}));
+}
+
 }  // namespace
 }  // namespace methods_test

@@ -171,6 +171,7 @@ Host::~Host() {
     if (tCurrent == this) tCurrent = nullptr;
     HostState& s = *state_;
     s.calls.clear();
+    s.device.reset();
     // A value may hold one of the host's own objects (a Variant of an object).
     for (const auto& view : s.registered)
         if (auto* variable = dynamic_cast<VariableDefinitionObject*>(view.get())) variable->value = Variant();
@@ -257,6 +258,7 @@ void Host::runMethod(std::string_view name) {
     Text methodName(name);
     Ptr<IUnknown> obj = state_->find(name);
     HostBool inAbort = platform::False;
+    state_->abortRequested = false;
     state_->model->ExecuteMethodBody(state_->kernel, state_->componentModel, methodName, obj, inAbort);
 }
 

@@ -57,6 +57,7 @@ MethodExecutionObject::~MethodExecutionObject() { --host().liveExecutions; }
 
 HostBool MethodExecutionObject::Aborted() {
     call("MethodExecution.Aborted");
+    if (topLevel && host().abortRequested) aborted = platform::True;
     host().answer(Variant(aborted));
     return aborted;
 }
@@ -122,9 +123,13 @@ Int32 MethodExecutionObject::SendCommand(Int16 command, Ptr<DataBuffer>& status)
                     sent.request.emplace_back(std::nullopt);
             }
         }
+        if (h.device) {
+            sent.response = h.device->transact(command, held);
+        } else {
+            auto it = h.responses.find(command);
+            sent.response = it == h.responses.end() ? 0 : it->second;
+        }
     }
-    auto it = h.responses.find(command);
-    sent.response = it == h.responses.end() ? 0 : it->second;
     buffer->bytes[0] = static_cast<QBXHartComps::Byte>(sent.response);
     h.sends.push_back(std::move(sent));
     ++sendCount;

@@ -4,6 +4,7 @@
 // Kernel and ComponentModel, records every host call, can fail the Nth one, and simulates the
 // device for method runs. One Host serves one thread at a time; objects created through the
 // class table on a thread belong to the Host that is current there.
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -30,6 +31,17 @@ struct Send {
     Int16 command;
     std::vector<std::optional<std::string>> request;  // variable names of the request items; nullopt: Nothing
     Int32 response;
+};
+
+// A device behind the host, answering the sends of method runs. Without one the host answers
+// from its table of response codes and changes no value.
+class Device {
+public:
+    virtual ~Device() = default;
+    // Sends the command that `definition` (computed for this send) describes, stores what the reply
+    // carries in the host's values and returns the response code; throws when the device cannot
+    // be reached.
+    virtual Int32 transact(Int16 number, const Ptr<CommandDefinition>& definition) = 0;
 };
 
 // Everything a Host holds; host objects share it.
@@ -65,6 +77,8 @@ struct HostState : std::enable_shared_from_this<HostState> {
     std::vector<std::string> abortMethods;
     std::vector<Send> sends;
     int liveExecutions = 0;
+    std::shared_ptr<Device> device;          // nullptr: the simulated answers above
+    std::atomic<bool> abortRequested{false};  // the user aborted the top-level run; cleared at each run
     std::map<Int32, std::string> commandNumbers;  // HART number -> command name, learnt at the first send
 
     // The registered item `name` (any kind), computed through the model if it never was.
@@ -139,6 +153,10 @@ public:
     void setAbortAfterSend(int n) { state_->abortAfterSend = n; }
     void setAbortMethods(std::vector<std::string> names) { state_->abortMethods = std::move(names); }
     const std::vector<Send>& sends() const { return state_->sends; }
+    // Sends of method runs go to `device` from now on; nullptr returns to the simulated answers.
+    void connect(std::shared_ptr<Device> device) { state_->device = std::move(device); }
+    // Aborts the top-level run in progress, as a user's abort button does; safe from another thread.
+    void requestAbort() { state_->abortRequested = true; }
     // Runs a method as a host does: ExecuteMethodBody with a fresh execution context and InAbort False.
     void runMethod(std::string_view name);
 

@@ -1,0 +1,253 @@
+// HART-IP version 1 over TCP: message framing, the session and the client's error handling.
+#include "hostlib/HartIp.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+
+namespace QBXHartComps::hart {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t version = 1;
+constexpr std::size_t headerSize = 8;
+
+enum MessageType : std::uint8_t { Request = 0, Response = 1, Error = 3, Nak = 15 };
+enum MessageId : std::uint8_t { SessionInitiate = 0, SessionClose = 1, KeepAlive = 2, PassThrough = 3 };
+constexpr std::uint8_t primaryHost = 1;
+constexpr std::uint8_t statusSetToNearest = 8;  // a warning: the server chose another inactivity time
+
+// The connection closed or reset under us: worth one new session.
+class ConnectionBroken : public TransportError {
+public:
+    using TransportError::TransportError;
+};
+
+const char* messageName(std::uint8_t id) {
+    switch (id) {
+        case SessionInitiate: return "session initiate";
+        case SessionClose: return "session close";
+        case KeepAlive: return "keep-alive";
+        case PassThrough: return "pass-through";
+    }
+    return "message";
+}
+
+std::string systemError(int error) { return std::strerror(error); }
+
+}  // namespace
+
+HartIpEndpoint parseHartIpUrl(std::string_view url) {
+    constexpr std::string_view scheme = "hart-ip://";
+    auto bad = [&](const std::string& why) {
+        return std::invalid_argument("bad device address \"" + std::string(url) + "\": " + why +
+                                     " (expected hart-ip://HOST:PORT)");
+    };
+    if (!url.starts_with(scheme)) throw bad("it does not start with hart-ip://");
+    std::string_view rest = url.substr(scheme.size());
+    std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos) throw bad("the port is missing");
+    std::string_view host = rest.substr(0, colon), port = rest.substr(colon + 1);
+
+    HartIpEndpoint endpoint;
+    if (host.empty() || host == "localhost") {
+        endpoint.host = "127.0.0.1";
+    } else {
+        in_addr address{};
+        std::string text(host);
+        if (::inet_pton(AF_INET, text.c_str(), &address) != 1) {
+            throw bad("the host must be a numeric IPv4 address or localhost");
+        }
+        endpoint.host = text;
+    }
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
+        throw bad("the port must be a whole number from 1 to 65535, with nothing after it");
+    }
+    endpoint.port = static_cast<std::uint16_t>(value);
+    return endpoint;
+}
+
+HartIpClient::HartIpClient(HartIpEndpoint endpoint, HartIpTimeouts timeouts)
+    : endpoint_(std::move(endpoint)), timeouts_(timeouts) {
+    inSession(nullptr);
+}
+
+HartIpClient::~HartIpClient() {
+    if (socket_ < 0) return;
+    try {
+        transact(SessionClose, {});
+    } catch (...) {
+        // The server may be gone already; the connection is closed either way.
+    }
+    drop();
+}
+
+Bytes HartIpClient::exchange(const Bytes& request) { return inSession(&request); }
+
+Bytes HartIpClient::inSession(const Bytes* request) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (socket_ < 0) {
+                open();
+            } else if (Clock::now() - lastTraffic_ >= timeouts_.keepAliveIdle) {
+                transact(KeepAlive, {});
+            }
+            return request ? transact(PassThrough, *request) : Bytes();
+        } catch (const ConnectionBroken& e) {
+            drop();
+            if (attempt == 1) throw TransportError(e.what() + std::string(" (also after a new session)"));
+        }
+    }
+}
+
+void HartIpClient::open() {
+    drop();
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) throw TransportError("cannot create a socket: " + systemError(errno));
+    int on = 1;
+    ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // small messages, one per write
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(endpoint_.port);
+    ::inet_pton(AF_INET, endpoint_.host.c_str(), &address.sin_addr);
+    const std::string where = "cannot connect to " + endpoint_.text() + ": ";
+    if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS) {
+            int error = errno;
+            drop();
+            throw TransportError(where + systemError(error));
+        }
+        pollfd p{socket_, POLLOUT, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(timeouts_.connect.count()));
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (ready == 1) ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &size);
+        if (ready != 1 || error != 0) {
+            drop();
+            throw TransportError(where + (ready == 1 ? systemError(error)
+                                                     : "no answer within " + std::to_string(timeouts_.connect.count()) + " ms"));
+        }
+    }
+
+    const auto inactivity = static_cast<std::uint32_t>(timeouts_.inactivityClose.count());
+    transact(SessionInitiate, {primaryHost, static_cast<std::uint8_t>(inactivity >> 24),
+                               static_cast<std::uint8_t>(inactivity >> 16), static_cast<std::uint8_t>(inactivity >> 8),
+                               static_cast<std::uint8_t>(inactivity)});
+}
+
+void HartIpClient::drop() {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+}
+
+Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
+    const std::size_t length = headerSize + body.size();
+    if (length > 0xFFFF) throw TransportError("a HART-IP message cannot carry " + std::to_string(body.size()) + " bytes");
+    ++sequence_;
+    Bytes message(length);
+    message[0] = version;
+    message[1] = Request;
+    message[2] = id;
+    message[3] = 0;  // status
+    message[4] = static_cast<std::uint8_t>(sequence_ >> 8);
+    message[5] = static_cast<std::uint8_t>(sequence_);
+    message[6] = static_cast<std::uint8_t>(length >> 8);
+    message[7] = static_cast<std::uint8_t>(length);
+    std::copy(body.begin(), body.end(), message.begin() + headerSize);
+    sendAll(message);
+
+    // The server must answer this request before anything else: every mismatch is a broken protocol.
+    const Clock::time_point deadline = Clock::now() + timeouts_.reply;
+    std::uint8_t header[headerSize];
+    receive(header, headerSize, deadline);
+    const std::uint8_t type = header[1], status = header[3];
+    const auto sequence = static_cast<std::uint16_t>(header[4] << 8 | header[5]);
+    const std::size_t count = static_cast<std::size_t>(header[6] << 8 | header[7]);
+    const std::string what = endpoint_.text() + " answered the " + messageName(id);
+    auto broken = [&](const std::string& why) {
+        drop();
+        return TransportError(what + " " + why);
+    };
+    if (header[0] != version) throw broken("with HART-IP version " + std::to_string(header[0]));
+    if (header[2] != id) throw broken("with message id " + std::to_string(header[2]));
+    if (sequence != sequence_) {
+        throw broken("with sequence number " + std::to_string(sequence) + " instead of " + std::to_string(sequence_));
+    }
+    if (count < headerSize) throw broken("with a byte count of " + std::to_string(count));
+    Bytes reply(count - headerSize);
+    receive(reply.data(), reply.size(), deadline);
+    lastTraffic_ = Clock::now();
+
+    if (type == Error || type == Nak) {
+        if (id == SessionInitiate) drop();
+        throw TransportError(what + " with " + (type == Nak ? "a NAK" : "an error") + ", status " + std::to_string(status));
+    }
+    if (type != Response) throw broken("with message type " + std::to_string(type));
+    if (status != 0 && !(id == SessionInitiate && status == statusSetToNearest)) {
+        if (id == SessionInitiate) drop();
+        throw TransportError(what + " with status " + std::to_string(status));
+    }
+    return reply;
+}
+
+void HartIpClient::sendAll(const Bytes& message) {
+    std::size_t sent = 0;
+    const Clock::time_point deadline = Clock::now() + timeouts_.reply;
+    while (sent < message.size()) {
+        ssize_t n = ::send(socket_, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            throw ConnectionBroken("the connection to " + endpoint_.text() + " broke: " + systemError(errno));
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{socket_, POLLOUT, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
+            drop();
+            throw TransportError(endpoint_.text() + " took no data for " + std::to_string(timeouts_.reply.count()) + " ms");
+        }
+    }
+}
+
+void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_point deadline) {
+    std::size_t got = 0;
+    while (got < size) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{socket_, POLLIN, 0};
+        int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            drop();
+            throw TransportError("no answer from " + endpoint_.text() + " within " + std::to_string(timeouts_.reply.count()) +
+                                 " ms");
+        }
+        ssize_t n = ::recv(socket_, into + got, size - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            throw ConnectionBroken("the connection to " + endpoint_.text() + " was closed by the server");
+        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            throw ConnectionBroken("the connection to " + endpoint_.text() + " broke: " + systemError(errno));
+        }
+    }
+}
+
+}  // namespace QBXHartComps::hart

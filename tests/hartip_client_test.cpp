@@ -1,0 +1,402 @@
+// The HART-IP client against a scripted server on loopback: every byte the client sends is compared
+// with the hand-written message, and every answer is written by hand.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "hostlib/HartIp.h"
+
+namespace {
+
+using namespace QBXHartComps::hart;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+// One accepted connection, seen from the server.
+class Peer {
+public:
+    explicit Peer(int fd) : fd_(fd) {}
+    ~Peer() { ::close(fd_); }
+
+    // Reads `expected.size()` bytes and compares them.
+    void expect(const Bytes& expected, const char* what) {
+        EXPECT_EQ(read(expected.size()), expected) << what;
+    }
+    void write(const Bytes& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    // The client closes the connection and sends nothing more.
+    void expectClosed() { EXPECT_EQ(read(1), Bytes()) << "bytes after the session close"; }
+
+private:
+    Bytes read(std::size_t size) {
+        Bytes got;
+        while (got.size() < size) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1) break;
+            std::uint8_t buffer[256];
+            ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, size - got.size()), 0);
+            if (n <= 0) break;
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+    int fd_;
+};
+
+// A server on a loopback port that runs one script per accepted connection, in order, on its own
+// thread, and then counts any further connection.
+class ScriptedServer {
+public:
+    using Script = std::function<void(Peer&)>;
+
+    explicit ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("cannot listen on loopback");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer() { finish(); }
+
+    std::string url() const { return "hart-ip://127.0.0.1:" + std::to_string(port_); }
+    HartIpEndpoint endpoint() const { return parseHartIpUrl(url()); }
+
+    // Waits for the scripts to end; returns how many connections came after them.
+    int finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
+        return extra_;
+    }
+
+private:
+    int accept(int waitMs) {
+        pollfd p{listener_, POLLIN, 0};
+        return ::poll(&p, 1, waitMs) == 1 ? ::accept(listener_, nullptr, nullptr) : -1;
+    }
+    void serve() {
+        for (const Script& script : scripts_) {
+            int fd = accept(5000);
+            if (fd < 0) {
+                ADD_FAILURE() << "the client did not connect";
+                return;
+            }
+            Peer peer(fd);
+            script(peer);
+        }
+        while (!stop_) {
+            if (int fd = accept(20); fd >= 0) {
+                ++extra_;
+                ::close(fd);
+            }
+        }
+    }
+
+    std::vector<Script> scripts_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    int extra_ = 0;
+    std::thread thread_;
+};
+
+// Messages with sequence number `s`. Session initiate asks for 60 s of inactivity (0x0000EA60).
+Bytes initiate(std::uint8_t s) { return {1, 0, 0, 0, 0, s, 0, 13, 1, 0x00, 0x00, 0xEA, 0x60}; }
+Bytes initiateOk(std::uint8_t s) { return {1, 1, 0, 0, 0, s, 0, 13, 1, 0x00, 0x00, 0xEA, 0x60}; }
+Bytes keepAlive(std::uint8_t s) { return {1, 0, 2, 0, 0, s, 0, 8}; }
+Bytes keepAliveOk(std::uint8_t s) { return {1, 1, 2, 0, 0, s, 0, 8}; }
+Bytes close(std::uint8_t s) { return {1, 0, 1, 0, 0, s, 0, 8}; }
+Bytes closeOk(std::uint8_t s) { return {1, 1, 1, 0, 0, s, 0, 8}; }
+
+// Command 0 to polling address 0 and the device's reply, as frames without preambles.
+const Bytes command0 = {0x02, 0x80, 0x00, 0x00, 0x82};
+const Bytes reply0 = {0x06, 0x80, 0x00, 0x02, 0x00, 0x00, 0x84};
+Bytes passThrough(std::uint8_t s) { return {1, 0, 3, 0, 0, s, 0, 13, 0x02, 0x80, 0x00, 0x00, 0x82}; }
+Bytes passThroughOk(std::uint8_t s) { return {1, 1, 3, 0, 0, s, 0, 15, 0x06, 0x80, 0x00, 0x02, 0x00, 0x00, 0x84}; }
+
+void openSession(Peer& peer, std::uint8_t s) {
+    peer.expect(initiate(s), "session initiate");
+    peer.write(initiateOk(s));
+}
+
+void closeSession(Peer& peer, std::uint8_t s) {
+    peer.expect(close(s), "session close");
+    peer.write(closeOk(s));
+    peer.expectClosed();
+}
+
+HartIpTimeouts quick() {
+    HartIpTimeouts t;
+    t.reply = 300ms;
+    return t;
+}
+
+TEST(HartIpClient, InitiatesPassesThroughAndClosesTheSession) {
+    ScriptedServer server({[](Peer& peer) {
+        openSession(peer, 1);
+        peer.expect(passThrough(2), "first pass-through");
+        Bytes reply = passThroughOk(2);
+        // The reply arrives in two pieces, split inside the header.
+        peer.write(Bytes(reply.begin(), reply.begin() + 3));
+        std::this_thread::sleep_for(20ms);
+        peer.write(Bytes(reply.begin() + 3, reply.end()));
+        peer.expect(passThrough(3), "second pass-through, at once: no keep-alive");
+        peer.write(passThroughOk(3));
+        closeSession(peer, 4);
+    }});
+    {
+        HartIpClient client(server.endpoint(), quick());
+        EXPECT_EQ(client.exchange(command0), reply0);
+        EXPECT_EQ(client.exchange(command0), reply0);
+    }
+    EXPECT_EQ(server.finish(), 0);
+}
+
+TEST(HartIpClient, ChecksAnIdleSessionWithAKeepAliveFirst) {
+    ScriptedServer server({[](Peer& peer) {
+        openSession(peer, 1);
+        peer.expect(keepAlive(2), "keep-alive after the idle time");
+        peer.write(keepAliveOk(2));
+        peer.expect(passThrough(3), "pass-through");
+        peer.write(passThroughOk(3));
+        closeSession(peer, 4);
+    }});
+    HartIpTimeouts timeouts = quick();
+    timeouts.keepAliveIdle = 50ms;
+    {
+        HartIpClient client(server.endpoint(), timeouts);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(client.exchange(command0), reply0);
+    }
+    EXPECT_EQ(server.finish(), 0);
+}
+
+TEST(HartIpClient, ATimeoutFailsTheExchangeAndTheNextOneStartsANewSession) {
+    ScriptedServer server({[](Peer& peer) {
+                               openSession(peer, 1);
+                               peer.expect(passThrough(2), "pass-through left unanswered");
+                               peer.expectClosed();  // the client gave up on this connection
+                           },
+                           [](Peer& peer) {
+                               openSession(peer, 3);
+                               peer.expect(passThrough(4), "pass-through in the new session");
+                               peer.write(passThroughOk(4));
+                               closeSession(peer, 5);
+                           }});
+    {
+        HartIpClient client(server.endpoint(), quick());
+        try {
+            client.exchange(command0);
+            ADD_FAILURE() << "no timeout";
+        } catch (const TransportError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("no answer from 127.0.0.1:"));
+            EXPECT_THAT(e.what(), HasSubstr("within 300 ms"));
+        }
+        EXPECT_EQ(client.exchange(command0), reply0);
+    }
+    EXPECT_EQ(server.finish(), 0);
+}
+
+TEST(HartIpClient, ABrokenConnectionGetsOneNewSessionAndTheRequestAgain) {
+    ScriptedServer server({[](Peer& peer) {
+                               openSession(peer, 1);
+                               peer.expect(passThrough(2), "pass-through on the connection that breaks");
+                           },
+                           [](Peer& peer) {
+                               openSession(peer, 3);
+                               peer.expect(passThrough(4), "the same request again");
+                               peer.write(passThroughOk(4));
+                               closeSession(peer, 5);
+                           }});
+    {
+        HartIpClient client(server.endpoint(), quick());
+        EXPECT_EQ(client.exchange(command0), reply0);
+    }
+    EXPECT_EQ(server.finish(), 0);
+}
+
+TEST(HartIpClient, AConnectionThatBreaksTwiceFailsWithoutAThirdTry) {
+    ScriptedServer server({[](Peer& peer) {
+                               openSession(peer, 1);
+                               peer.expect(passThrough(2), "pass-through");
+                           },
+                           [](Peer& peer) {
+                               openSession(peer, 3);
+                               peer.expect(passThrough(4), "pass-through again");
+                           }});
+    {
+        HartIpClient client(server.endpoint(), quick());
+        try {
+            client.exchange(command0);
+            ADD_FAILURE() << "the exchange succeeded";
+        } catch (const TransportError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("was closed by the server (also after a new session)"));
+        }
+    }
+    EXPECT_EQ(server.finish(), 0);
+}
+
+TEST(HartIpClient, RefusalsAndRepliesOutOfSequenceFail) {
+    struct Case {
+        const char* name;
+        Bytes answer;     // to the pass-through with sequence number 2
+        bool keepsSession;  // the next exchange goes on in the same session
+        const char* message;
+    };
+    const Case cases[] = {
+        {"error", {1, 3, 3, 5, 0, 2, 0, 8}, true, "answered the pass-through with an error, status 5"},
+        {"NAK", {1, 15, 3, 16, 0, 2, 0, 8}, true, "answered the pass-through with a NAK, status 16"},
+        {"status", {1, 1, 3, 6, 0, 2, 0, 8}, true, "answered the pass-through with status 6"},
+        {"sequence", {1, 1, 3, 0, 0, 7, 0, 15, 0x06, 0x80, 0x00, 0x02, 0x00, 0x00, 0x84}, false,
+         "answered the pass-through with sequence number 7 instead of 2"},
+        {"message id", {1, 1, 2, 0, 0, 2, 0, 8}, false, "answered the pass-through with message id 2"},
+        {"version", {2, 1, 3, 0, 0, 2, 0, 8}, false, "answered the pass-through with HART-IP version 2"},
+        {"byte count", {1, 1, 3, 0, 0, 2, 0, 7}, false, "answered the pass-through with a byte count of 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScriptedServer::Script> scripts = {[&](Peer& peer) {
+            openSession(peer, 1);
+            peer.expect(passThrough(2), "pass-through");
+            peer.write(c.answer);
+            if (c.keepsSession) {
+                peer.expect(passThrough(3), "pass-through in the same session");
+                peer.write(passThroughOk(3));
+                closeSession(peer, 4);
+            } else {
+                peer.expectClosed();
+            }
+        }};
+        if (!c.keepsSession) {
+            scripts.push_back([](Peer& peer) {
+                openSession(peer, 3);
+                peer.expect(passThrough(4), "pass-through in a new session");
+                peer.write(passThroughOk(4));
+                closeSession(peer, 5);
+            });
+        }
+        ScriptedServer server(std::move(scripts));
+        {
+            HartIpClient client(server.endpoint(), quick());
+            try {
+                client.exchange(command0);
+                ADD_FAILURE() << "the exchange succeeded";
+            } catch (const TransportError& e) {
+                EXPECT_THAT(e.what(), HasSubstr(c.message));
+            }
+            EXPECT_EQ(client.exchange(command0), reply0);
+        }
+        EXPECT_EQ(server.finish(), 0);
+    }
+}
+
+TEST(HartIpClient, SessionInitiateAnswers) {
+    // A server that adjusts the inactivity time answers with the warning 8: the session is open.
+    ScriptedServer adjusted({[](Peer& peer) {
+        peer.expect(initiate(1), "session initiate");
+        peer.write({1, 1, 0, 8, 0, 1, 0, 13, 1, 0x00, 0x00, 0x75, 0x30});
+        peer.expect(passThrough(2), "pass-through");
+        peer.write(passThroughOk(2));
+        closeSession(peer, 3);
+    }});
+    {
+        HartIpClient client(adjusted.endpoint(), quick());
+        EXPECT_EQ(client.exchange(command0), reply0);
+    }
+    EXPECT_EQ(adjusted.finish(), 0);
+
+    // A server with every session in use refuses; the client closes the connection.
+    ScriptedServer busy({[](Peer& peer) {
+        peer.expect(initiate(1), "session initiate");
+        peer.write({1, 15, 0, 15, 0, 1, 0, 8});
+        peer.expectClosed();
+    }});
+    try {
+        HartIpClient client(busy.endpoint(), quick());
+        ADD_FAILURE() << "the session was opened";
+    } catch (const TransportError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("answered the session initiate with a NAK, status 15"));
+    }
+    EXPECT_EQ(busy.finish(), 0);
+}
+
+TEST(HartIpClient, APortWithNothingListeningIsRefusedClearly) {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ::close(probe);  // the port is free again and nothing listens there
+    const std::string url = "hart-ip://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    try {
+        HartIpClient client(parseHartIpUrl(url));
+        ADD_FAILURE() << "connected";
+    } catch (const TransportError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot connect to " + url.substr(10) + ": Connection refused");
+    }
+}
+
+TEST(HartIpUrl, ParsesHostAndPort) {
+    struct Case {
+        const char* url;
+        const char* host;
+        std::uint16_t port;
+    };
+    for (const Case& c : {Case{"hart-ip://127.0.0.1:5094", "127.0.0.1", 5094}, Case{"hart-ip://localhost:20004", "127.0.0.1", 20004},
+                          Case{"hart-ip://:1", "127.0.0.1", 1}, Case{"hart-ip://10.1.2.3:65535", "10.1.2.3", 65535}}) {
+        HartIpEndpoint e = parseHartIpUrl(c.url);
+        EXPECT_EQ(e.host, c.host) << c.url;
+        EXPECT_EQ(e.port, c.port) << c.url;
+    }
+}
+
+TEST(HartIpUrl, RefusesMalformedAddresses) {
+    struct Case {
+        const char* url;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "it does not start with hart-ip://"},
+        {"127.0.0.1:5094", "it does not start with hart-ip://"},
+        {"HART-IP://127.0.0.1:5094", "it does not start with hart-ip://"},
+        {"hart-ip://127.0.0.1", "the port is missing"},
+        {"hart-ip://127.0.0.1:", "the port must be"},
+        {"hart-ip://127.0.0.1:0", "the port must be"},
+        {"hart-ip://127.0.0.1:65536", "the port must be"},
+        {"hart-ip://127.0.0.1:+80", "the port must be"},
+        {"hart-ip://127.0.0.1:50x", "the port must be"},
+        {"hart-ip://127.0.0.1:5094/device", "the port must be"},
+        {"hart-ip://device.example:5094", "the host must be a numeric IPv4 address or localhost"},
+        {"hart-ip://[::1]:5094", "the host must be a numeric IPv4 address or localhost"},
+        {"hart-ip://127.0.0.1.5:5094", "the host must be a numeric IPv4 address or localhost"},
+        {"hart-ip://user@127.0.0.1:5094", "the host must be a numeric IPv4 address or localhost"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseHartIpUrl(c.url);
+            ADD_FAILURE() << c.url << " was accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_THAT(e.what(), HasSubstr(std::string("bad device address \"") + c.url + "\": " + c.why)) << c.url;
+            EXPECT_THAT(e.what(), HasSubstr("(expected hart-ip://HOST:PORT)"));
+        }
+    }
+}
+
+}  // namespace

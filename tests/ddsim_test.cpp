@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -279,6 +280,7 @@ TEST(DdsimFrames, RepliesFromTheFactoryState) {
         {
             {"command 0, short frame", command0Short, command0Reply},
             {"command 0 at polling address 1", {0x02, 0x81, 0x00, 0x00, 0x83}, std::nullopt},
+            {"command 1 as a short frame", {0x02, 0x80, 0x01, 0x00, 0x83}, std::nullopt},
             // Tag "LT-101" (6 bytes packed), descriptor "RADAR LEVEL" (12 bytes packed), 1 June 2024.
             {"command 13",
              {0x82, 0x91, 0x0C, 0x01, 0xE2, 0x40, 0x0D, 0x00, 0xB1},
@@ -304,6 +306,85 @@ TEST(DdsimFrames, RepliesFromTheFactoryState) {
              {0x82, 0x91, 0x0C, 0x01, 0xE2, 0x40, 0x63, 0x00, 0xDF},
              Bytes{0x86, 0x91, 0x0C, 0x01, 0xE2, 0x40, 0x63, 0x02, 0x40, 0x00, 0x99}},
         });
+}
+
+// A long frame to the factory device, checksum appended.
+Bytes longFrame(std::uint8_t command, const Bytes& data) {
+    Bytes frame = {0x82, 0x91, 0x0C, 0x01, 0xE2, 0x40, command, std::uint8_t(data.size())};
+    frame.insert(frame.end(), data.begin(), data.end());
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : frame) sum ^= b;
+    frame.push_back(sum);
+    return frame;
+}
+
+// Every command answers with code 0 and as many data bytes as its reply items take; command 144
+// answers at exactly the 48 matrix positions, with the size of the value's type there.
+TEST(DdsimFrames, EveryCommandAndMatrixPositionAnswersWithItsLayout) {
+    Simulator sim;
+    Session session(sim.port());
+    ASSERT_TRUE(session.initiated());
+    struct Case {
+        std::uint8_t command;
+        Bytes request;
+        std::size_t replySize;
+    };
+    const Bytes float4mA = {0x40, 0x80, 0x00, 0x00}, float0 = {0, 0, 0, 0};
+    for (const Case& c : std::vector<Case>{
+             {0, {}, 12},
+             {1, {}, 5},
+             {2, {}, 8},
+             {3, {}, 9},
+             {6, {0}, 1},
+             {12, {}, 24},
+             {13, {}, 21},
+             {14, {}, 16},
+             {15, {}, 17},
+             {16, {}, 3},
+             {17, Bytes(24, 0x82), 24},
+             {18, Bytes(21, 0x01), 21},
+             {19, {0, 0, 7}, 3},
+             {34, float0, 4},
+             {38, {}, 0},
+             {40, float4mA, 4},
+             {40, float0, 4},
+             {42, {}, 0},
+             {44, {44}, 1},
+             {48, {}, 6},
+             {59, {7}, 1},
+             {108, {3}, 1},
+             {109, {1}, 1},
+             {142, {6}, 2},
+         }) {
+        SCOPED_TRACE(int(c.command));
+        std::optional<Bytes> reply = session.exchange(longFrame(c.command, c.request));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)[8], 0) << "response code";
+        EXPECT_EQ((*reply)[7], c.replySize + 2) << "byte count";
+    }
+    // Index and value size of every matrix position: floats 4, enumerations and 1-byte integers 1,
+    // 2-byte integers 2, the tag 6 (8 characters packed).
+    const std::map<int, std::size_t> matrix = {
+        {0, 4},   {1, 4},   {2, 4},   {3, 1},   {4, 4},   {5, 4},   {6, 4},   {7, 1},   {8, 4},   {9, 4},
+        {32, 1},  {33, 1},  {34, 4},  {35, 4},  {37, 4},  {48, 1},  {49, 4},  {50, 1},  {51, 4},  {52, 1},
+        {53, 4},  {54, 4},  {112, 2}, {113, 4}, {114, 4}, {115, 1}, {116, 1}, {117, 4}, {118, 4}, {119, 4},
+        {120, 4}, {121, 2}, {129, 1}, {130, 1}, {131, 2}, {133, 1}, {134, 1}, {144, 2}, {145, 2}, {147, 2},
+        {148, 1}, {149, 2}, {150, 1}, {151, 4}, {152, 4}, {153, 2}, {160, 6}, {163, 1},
+    };
+    ASSERT_EQ(matrix.size(), 48u);
+    for (int index = 0; index < 256; ++index) {
+        SCOPED_TRACE(index);
+        std::optional<Bytes> reply = session.exchange(longFrame(144, {std::uint8_t(index)}));
+        ASSERT_TRUE(reply);
+        auto position = matrix.find(index);
+        if (position == matrix.end()) {
+            EXPECT_EQ((*reply)[8], 2) << "response code";
+        } else {
+            EXPECT_EQ((*reply)[8], 0) << "response code";
+            EXPECT_EQ((*reply)[7], 2 + 1 + 1 + position->second) << "byte count";
+            EXPECT_EQ((*reply)[10], index);
+        }
+    }
 }
 
 // Requests the device refuses: the response code, no data, and the state stays as it was (the

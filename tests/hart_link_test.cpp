@@ -43,8 +43,8 @@ Bytes reply(std::uint8_t command, const Bytes& payload) {
 // Command 0 to polling address 0: 254, manufacturer 17, device type 12, 5 request preambles,
 // universal revision 5, device revision 2, software revision 3, hardware revision 3 with
 // physical signaling 1 in one byte, flags 1, device id 0x012345.
-const Bytes kIdentity = withChecksum({0x06, 0x80, 0x00, 0x0E, 0x00, 0x00, 0xFE, 0x11, 0x0C, 0x05, 0x05, 0x02,
-                                      0x03, 0x19, 0x01, 0x01, 0x23, 0x45});
+const Bytes kIdentity = withChecksum(
+    {0x06, 0x80, 0x00, 0x0E, 0x00, 0x00, 0xFE, 0x11, 0x0C, 0x05, 0x05, 0x02, 0x03, 0x19, 0x01, 0x01, 0x23, 0x45});
 
 // Answers each request with the next scripted reply, or with `answer` when none is left.
 class FakeTransport final : public Transport {
@@ -125,8 +125,8 @@ TEST_F(HartLink, IdentifiesByPollingAddressThenUsesTheLongAddress) {
     EXPECT_EQ(id.name, "read_unique_identifier");
     EXPECT_EQ(id.updated, (std::vector<std::string>{"response_code", "device_status", "manufacturer_id", "device_type",
                                                     "request_preambles", "universal_revision", "transmitter_revision",
-                                                    "software_revision", "hardware_revision",
-                                                    "physical_signaling_code", "device_flags", "device_id"}));
+                                                    "software_revision", "hardware_revision", "physical_signaling_code",
+                                                    "device_flags", "device_id"}));
     EXPECT_EQ(pv.name, "read_pv");
     EXPECT_EQ(pv.responseCode, 0);
     EXPECT_EQ(pv.updated,
@@ -154,26 +154,26 @@ TEST_F(HartLink, RepliesAreStoredAsHostValues) {
         {"tag, descriptor, date",
          13,
          {},
-         {0x00, 0x00, 0x31, 0x4B, 0x71, 0xC3, 0x18, 0x01, 0x48, 0x11, 0x01, 0x4A, 0x03, 0x05, 0x58, 0x53, 0x20, 0x82,
-          0x08, 0x20, 0x18, 0x0C, 0x7B},
+         {0x00, 0x00, 0x31, 0x4B, 0x71, 0xC3, 0x18, 0x01, 0x48, 0x11, 0x01, 0x4A,
+          0x03, 0x05, 0x58, 0x53, 0x20, 0x82, 0x08, 0x20, 0x18, 0x0C, 0x7B},
          {{"tag", "LT-101 A"}, {"descriptor", "RADAR LEVEL"}, {"date", "24.12.2023"}}},
         {"current, unit and value",
          3,
          {},
          {0x00, 0x40, 0x41, 0x60, 0x00, 0x00, 0x2C, 0xC1, 0x48, 0x00, 0x00},
-         {{"device_status", Int16{0x40}}, {"output_current", 14.0}, {"calibration_unit", Int16{44}},
+         {{"device_status", Int16{0x40}},
+          {"output_current", 14.0},
+          {"calibration_unit", Int16{44}},
           {"measured_parameter", -12.5}}},
         {"six status bytes",
          48,
          {},
          {0x00, 0x00, 0x02, 0x04, 0x81, 0x00, 0x00, 0xFF},
-         {{"xmtr_specific_status_0", Int16{2}}, {"xmtr_specific_status_1", Int16{4}},
-          {"xmtr_specific_status_2", Int16{0x81}}, {"xmtr_specific_status_5", Int16{255}}}},
-        {"final assembly number",
-         16,
-         {},
-         {0x00, 0x00, 0x01, 0xE2, 0x40},
-         {{"final_assembly_number", Int32{123456}}}},
+         {{"xmtr_specific_status_0", Int16{2}},
+          {"xmtr_specific_status_1", Int16{4}},
+          {"xmtr_specific_status_2", Int16{0x81}},
+          {"xmtr_specific_status_5", Int16{255}}}},
+        {"final assembly number", 16, {}, {0x00, 0x00, 0x01, 0xE2, 0x40}, {{"final_assembly_number", Int32{123456}}}},
         {"matrix position 113",
          144,
          {{"variable_array_index", Int16{113}}},
@@ -184,9 +184,15 @@ TEST_F(HartLink, RepliesAreStoredAsHostValues) {
          {{"variable_array_index", Int16{121}}},
          {0x00, 0x00, 0x79, 0xFB, 0x02, 0x11},
          {{"nul_unit_b", Int16{251}}, {"service_locking", Int32{529}}}},
-        {"format table position 5", 142, {{"format_table_index", Int16{5}}}, {0x00, 0x00, 0x05, 0x02},
+        {"format table position 5",
+         142,
+         {{"format_table_index", Int16{5}}},
+         {0x00, 0x00, 0x05, 0x02},
          {{"format", Int16{2}}}},
-        {"warning with data", 34, {{"level_damping", 3.0}}, {0x08, 0x00, 0x40, 0xA0, 0x00, 0x00},
+        {"warning with data",
+         34,
+         {{"level_damping", 3.0}},
+         {0x08, 0x00, 0x40, 0xA0, 0x00, 0x00},
          {{"response_code", Int16{8}}, {"level_damping", 5.0}}},
     };
     for (const ReplyCase& c : cases) {
@@ -243,7 +249,8 @@ TEST_F(HartLink, MalformedRepliesAreRefusedAndChangeNothing) {
     identify();
     const std::vector<Malformed> cases = {
         {"empty", {}, "empty reply"},
-        {"wrong checksum", {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x07, 0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00, 0x00},
+        {"wrong checksum",
+         {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x07, 0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00, 0x00},
          "checksum 0x00"},
         {"byte count 1", withChecksum({0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x01, 0x00}), "byte count 1"},
         {"byte count 0", withChecksum({0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x00}), "byte count 0"},
@@ -255,7 +262,8 @@ TEST_F(HartLink, MalformedRepliesAreRefusedAndChangeNothing) {
         {"truncated data", {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x07, 0x00, 0x00, 0x2D, 0x41}, "truncated"},
         {"truncated header", {0x86, 0x91, 0x0C, 0x01}, "truncated"},
         {"bytes after the checksum",
-         {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x02, 0x00, 0x00, 0x7F, 0x00}, "1 bytes after"},
+         {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x02, 0x00, 0x00, 0x7F, 0x00},
+         "1 bytes after"},
         {"another device", withChecksum({0x86, 0x91, 0x0C, 0x01, 0x23, 0x46, 0x01, 0x02, 0x00, 0x00}),
          "another device"},
         {"another manufacturer", withChecksum({0x86, 0x92, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x02, 0x00, 0x00}),
@@ -294,7 +302,9 @@ TEST_F(HartLink, TheBurstBitOfTheReplyAddressIsTheDevicesOwn) {
 TEST_F(HartLink, ARequestWithoutAUsableValueSendsNothing) {
     identify();
     EXPECT_THROW(link->send(17), CodecError);  // message has no value
-    host.setValue("message", "PR\xC3\x9C" "FUNG");
+    host.setValue("message",
+                  "PR\xC3\x9C"
+                  "FUNG");
     EXPECT_THROW(link->send(17), CodecError);
     EXPECT_TRUE(device->requests.empty());
 }
@@ -409,9 +419,8 @@ TEST_F(HartLink, UploadReadsEveryReadCommandAndEveryIndexedPosition) {
 
     std::vector<std::pair<int, int>> sent;  // command, first data byte or -1
     for (const Bytes& r : device->requests) sent.emplace_back(r.at(6), r.at(7) ? r.at(8) : -1);
-    std::vector<std::pair<int, int>> expected = {{0, -1},  {1, -1},  {2, -1},  {3, -1},  {12, -1}, {13, -1},
-                                                 {14, -1}, {15, -1}, {16, -1}, {48, -1}, {142, 0}, {142, 5},
-                                                 {142, 6}};
+    std::vector<std::pair<int, int>> expected = {{0, -1},  {1, -1},  {2, -1},  {3, -1},  {12, -1}, {13, -1}, {14, -1},
+                                                 {15, -1}, {16, -1}, {48, -1}, {142, 0}, {142, 5}, {142, 6}};
     for (int position : {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   32,  33,  34,  35,  37,  48,
                          49,  50,  51,  52,  53,  54,  112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
                          129, 130, 131, 133, 134, 144, 145, 147, 148, 149, 150, 151, 152, 153, 160, 163})

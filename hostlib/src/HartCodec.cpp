@@ -43,21 +43,25 @@ std::size_t wireLength(const std::string& variable, const memory::TypeDescriptor
     const Int32 kind = *type.kind;
     const Int16 size = type.size.value_or(0);
     switch (kind) {
-        case kFloat: return 4;
-        case kDate: return 3;
+        case kFloat:
+            return 4;
+        case kDate:
+            return 3;
         case kUnsigned:
         case kEnumerated:
         case kBitEnumerated:
         case kIndex:
             if (size < 1 || size > 4)
-                throw CodecError("variable " + variable + ": integer size " + std::to_string(size) + " is not 1 to 4 bytes");
+                throw CodecError("variable " + variable + ": integer size " + std::to_string(size) +
+                                 " is not 1 to 4 bytes");
             return static_cast<std::size_t>(size);
         case kPackedAscii:
             if (size < 4 || size % 4 != 0)
                 throw CodecError("variable " + variable + ": packed ASCII of " + std::to_string(size) +
                                  " characters is not a multiple of 4");
             return static_cast<std::size_t>(size) / 4 * 3;
-        default: throw CodecError("variable " + variable + ": type kind " + std::to_string(kind) + " is not supported");
+        default:
+            throw CodecError("variable " + variable + ": type kind " + std::to_string(kind) + " is not supported");
     }
 }
 
@@ -125,8 +129,10 @@ std::optional<double> numberOf(const Variant& v) {
     switch (v.type()) {
         case platform::VarType::I2:
         case platform::VarType::I4:
-        case platform::VarType::R8: return v.number();
-        default: return std::nullopt;
+        case platform::VarType::R8:
+            return v.number();
+        default:
+            return std::nullopt;
     }
 }
 
@@ -139,7 +145,8 @@ std::string printed(double d) {
 }
 
 void putBigEndian(Bytes& out, std::size_t offset, std::uint32_t value, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) out[offset + i] = static_cast<std::uint8_t>(value >> (8 * (length - 1 - i)));
+    for (std::size_t i = 0; i < length; ++i)
+        out[offset + i] = static_cast<std::uint8_t>(value >> (8 * (length - 1 - i)));
 }
 
 std::uint32_t bigEndian(const Bytes& in, std::size_t offset, std::size_t length) {
@@ -180,8 +187,8 @@ void encodePackedAscii(const Field& f, const Variant& v, Bytes& out) {
     const std::string& text = v.text();
     const auto characters = static_cast<std::size_t>(f.size);
     if (text.size() > characters)
-        throw CodecError("variable " + f.variable + ": " + quoted(text) + " is longer than " + std::to_string(characters) +
-                         " characters");
+        throw CodecError("variable " + f.variable + ": " + quoted(text) + " is longer than " +
+                         std::to_string(characters) + " characters");
     std::vector<std::uint8_t> codes(characters, ' ');
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
@@ -189,8 +196,9 @@ void encodePackedAscii(const Field& f, const Variant& v, Bytes& out) {
         if (c < 0x20 || c > 0x5F) {
             char shown[8];
             std::snprintf(shown, sizeof shown, c >= 0x21 && c < 0x7F ? "'%c'" : "0x%02X", c);
-            throw CodecError("variable " + f.variable + ": character " + shown + " at position " + std::to_string(i + 1) +
-                             " of " + quoted(text) + " is not in the packed ASCII set (blank to underscore)");
+            throw CodecError("variable " + f.variable + ": character " + shown + " at position " +
+                             std::to_string(i + 1) + " of " + quoted(text) +
+                             " is not in the packed ASCII set (blank to underscore)");
         }
         codes[i] = c & 0x3F;
     }
@@ -203,7 +211,8 @@ void encodePackedAscii(const Field& f, const Variant& v, Bytes& out) {
 
 void encodeDate(const Field& f, const Variant& v, Bytes& out) {
     const auto refuse = [&] {
-        throw CodecError("variable " + f.variable + ": " + (v.type() == platform::VarType::Bstr ? quoted(v.text()) : form(v)) +
+        throw CodecError("variable " + f.variable + ": " +
+                         (v.type() == platform::VarType::Bstr ? quoted(v.text()) : form(v)) +
                          " is not a date DD.MM.YYYY from 1900 to 2155");
     };
     if (v.type() != platform::VarType::Bstr) refuse();
@@ -250,10 +259,14 @@ Variant decodeDate(const Field& f, const Bytes& in) {
 
 Variant decode(const Field& f, const Bytes& in) {
     switch (f.kind) {
-        case kFloat: return Variant(static_cast<double>(std::bit_cast<float>(bigEndian(in, f.offset, 4))));
-        case kPackedAscii: return decodePackedAscii(f, in);
-        case kDate: return decodeDate(f, in);
-        default: return decodeInteger(f, in);
+        case kFloat:
+            return Variant(static_cast<double>(std::bit_cast<float>(bigEndian(in, f.offset, 4))));
+        case kPackedAscii:
+            return decodePackedAscii(f, in);
+        case kDate:
+            return decodeDate(f, in);
+        default:
+            return decodeInteger(f, in);
     }
 }
 
@@ -290,10 +303,18 @@ Bytes CommandCodec::encodeRequest() const {
         const Variant value = host_.value(f.variable);
         if (value.isEmpty()) throw CodecError("variable " + f.variable + " has no value to send");
         switch (f.kind) {
-            case kFloat: encodeFloat(f, value, out); break;
-            case kPackedAscii: encodePackedAscii(f, value, out); break;
-            case kDate: encodeDate(f, value, out); break;
-            default: encodeInteger(f, value, out); break;
+            case kFloat:
+                encodeFloat(f, value, out);
+                break;
+            case kPackedAscii:
+                encodePackedAscii(f, value, out);
+                break;
+            case kDate:
+                encodeDate(f, value, out);
+                break;
+            default:
+                encodeInteger(f, value, out);
+                break;
         }
     }
     return out;
@@ -321,7 +342,8 @@ DecodedReply CommandCodec::decodeReply(const Bytes& payload) const {
         Variant value = decode(f, payload);
         if (indexes.count(f.variable) && !(value == host_.value(f.variable)))
             throw FrameError("reply to command " + std::to_string(number_) + " is for " + f.variable + " " +
-                             printed(value.number()) + ", the request sent " + printed(host_.value(f.variable).number()));
+                             printed(value.number()) + ", the request sent " +
+                             printed(host_.value(f.variable).number()));
         out.values.push_back(DecodedValue{f.variable, std::move(value)});
     }
     return out;

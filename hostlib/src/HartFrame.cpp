@@ -46,7 +46,8 @@ LongAddress longAddress(std::uint8_t manufacturerId, std::uint8_t deviceType, st
 }
 
 Bytes shortRequest(std::uint8_t pollingAddress, std::uint8_t command, const Bytes& data) {
-    if (pollingAddress > 63) throw std::invalid_argument("polling address " + std::to_string(pollingAddress) + " above 63");
+    if (pollingAddress > 63)
+        throw std::invalid_argument("polling address " + std::to_string(pollingAddress) + " above 63");
     return frame(kShortRequest, {static_cast<std::uint8_t>(kPrimaryMaster | pollingAddress)}, command, data);
 }
 
@@ -67,17 +68,19 @@ Reply parseReply(const Bytes& request, const Bytes& reply) {
     if (reply[0] != kShortReply && reply[0] != kLongReply)
         throw FrameError("reply with unknown delimiter " + hex(reply[0]));
     if ((reply[0] == kLongReply) != longForm)
-        throw FrameError(std::string("reply delimiter ") + hex(reply[0]) + " answers a " + (longForm ? "long" : "short") +
-                         "-frame request");
+        throw FrameError(std::string("reply delimiter ") + hex(reply[0]) + " answers a " +
+                         (longForm ? "long" : "short") + "-frame request");
     if (reply.size() < header + 1)
-        throw FrameError("reply truncated to " + std::to_string(reply.size()) + " bytes, before its byte count and checksum");
+        throw FrameError("reply truncated to " + std::to_string(reply.size()) +
+                         " bytes, before its byte count and checksum");
     const std::uint8_t byteCount = reply[header - 1];
     if (byteCount < 2)
-        throw FrameError("reply byte count " + std::to_string(byteCount) + ": a reply carries at least the two status bytes");
+        throw FrameError("reply byte count " + std::to_string(byteCount) +
+                         ": a reply carries at least the two status bytes");
     const std::size_t length = header + byteCount + 1;
     if (reply.size() < length)
-        throw FrameError("reply truncated: byte count " + std::to_string(byteCount) + " needs " + std::to_string(length) +
-                         " bytes, the frame has " + std::to_string(reply.size()));
+        throw FrameError("reply truncated: byte count " + std::to_string(byteCount) + " needs " +
+                         std::to_string(length) + " bytes, the frame has " + std::to_string(reply.size()));
     if (reply.size() > length)
         throw FrameError(std::to_string(reply.size() - length) + " bytes after the reply's checksum");
     if (std::uint8_t sum = checksum(reply, length - 1); sum != reply[length - 1])
@@ -88,8 +91,8 @@ Reply parseReply(const Bytes& request, const Bytes& reply) {
         throw FrameError("reply from address byte " + hex(reply[1]) + ", the request went to " + hex(request[1]));
     for (std::size_t i = 2; i <= addressLength; ++i)
         if (reply[i] != request[i])
-            throw FrameError("reply from another device: address byte " + std::to_string(i - 1) + " is " + hex(reply[i]) +
-                             ", the request went to " + hex(request[i]));
+            throw FrameError("reply from another device: address byte " + std::to_string(i - 1) + " is " +
+                             hex(reply[i]) + ", the request went to " + hex(request[i]));
     const std::uint8_t command = reply[1 + addressLength];
     if (command != request[1 + addressLength])
         throw FrameError("reply to command " + std::to_string(command) + ", the request was command " +

@@ -38,8 +38,9 @@ Exchange DeviceLink::identify() {
     Exchange e = exchange(0, host_.state().computeCommand(host_.state().commandName(0)), true);
     const auto has = [&](const char* name) { return carries(e.updated, name); };
     if (has("manufacturer_id") && has("device_type") && has("device_id")) {
-        address_ = longAddress(static_cast<std::uint8_t>(whole(host_.value("manufacturer_id"))),
-                               static_cast<std::uint8_t>(whole(host_.value("device_type"))), whole(host_.value("device_id")));
+        address_ =
+            longAddress(static_cast<std::uint8_t>(whole(host_.value("manufacturer_id"))),
+                        static_cast<std::uint8_t>(whole(host_.value("device_type"))), whole(host_.value("device_id")));
         identified_ = true;
     }
     return e;
@@ -71,7 +72,8 @@ Int32 DeviceLink::transact(Int16 number, const Ptr<CommandDefinition>& definitio
 }
 
 Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& definition, bool toPollingAddress) {
-    if (number < 0 || number > 255) throw std::invalid_argument("command " + std::to_string(number) + " is not one byte");
+    if (number < 0 || number > 255)
+        throw std::invalid_argument("command " + std::to_string(number) + " is not one byte");
     const CommandCodec codec(host_, definition);
     const Bytes data = codec.encodeRequest();
     const auto command = static_cast<std::uint8_t>(number);
@@ -98,6 +100,14 @@ Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& defini
     return e;
 }
 
+Ptr<CommandDefinition> DeviceLink::inspect(const std::string& name) {
+    auto& log = host_.state().diagnostics;
+    const std::size_t logged = log.size();
+    Ptr<CommandDefinition> definition = host_.state().computeCommand(name);
+    log.resize(logged);
+    return definition;
+}
+
 std::vector<std::pair<Int16, std::string>> DeviceLink::elements(const std::string& index) {
     host_.state().item(index, true);
     auto* type = state<memory::TypeDescriptorObject>(host_.variable(index)->type);
@@ -106,8 +116,8 @@ std::vector<std::pair<Int16, std::string>> DeviceLink::elements(const std::strin
     std::vector<std::pair<Int16, std::string>> out;
     for (const auto& e : list ? list->items : std::vector<Ptr<ArrayEntry>>{}) {
         auto* entry = state<memory::ArrayEntryObject>(e);
-        out.emplace_back(entry->index, entry->reference && *entry->reference ? state<memory::ItemReferenceObject>(*entry->reference)->name
-                                                                             : std::string());
+        auto* reference = entry->reference ? state<memory::ItemReferenceObject>(*entry->reference) : nullptr;
+        out.emplace_back(entry->index, reference ? reference->name : std::string());
     }
     return out;
 }
@@ -117,7 +127,7 @@ std::vector<Exchange> DeviceLink::upload() {
     ensureIdentified();
     std::vector<Exchange> out;
     for (const auto& [number, name] : host_.state().commandsByNumber()) {
-        const Ptr<CommandDefinition> definition = host_.state().computeCommand(name);
+        const Ptr<CommandDefinition> definition = inspect(name);
         if (state<memory::CommandDefinitionObject>(definition)->operation != kRead) continue;
         const std::string index = carriedBy(definition).index;
         if (index.empty()) {
@@ -139,7 +149,7 @@ DeviceLink::Target DeviceLink::find(Int32 operation, const std::string& variable
     Target target;
     std::vector<std::pair<Int16, std::string>> indexed;  // commands with an index variable
     for (const auto& [number, name] : host_.state().commandsByNumber()) {
-        const Ptr<CommandDefinition> definition = host_.state().computeCommand(name);
+        const Ptr<CommandDefinition> definition = inspect(name);
         if (state<memory::CommandDefinitionObject>(definition)->operation != operation) continue;
         const Carried carried = carriedBy(definition);
         if (!carried.index.empty())
@@ -160,13 +170,12 @@ DeviceLink::Target DeviceLink::find(Int32 operation, const std::string& variable
         const Variant before = host_.value(index);
         for (const auto& element : selectable) {
             host_.setValue(index, Variant(element.first));
-            if (carries(side(carriedBy(host_.state().computeCommand(commandName))), variable))
-                return Target{{number}, index, element.first};
+            if (carries(side(carriedBy(inspect(commandName))), variable)) return Target{{number}, index, element.first};
         }
         host_.setValue(index, before);
     }
-    throw std::invalid_argument("no " + std::string(operation == kRead ? "read" : "write") + " command carries variable " +
-                                variable);
+    throw std::invalid_argument("no " + std::string(operation == kRead ? "read" : "write") +
+                                " command carries variable " + variable);
 }
 
 std::vector<Exchange> DeviceLink::read(std::string_view variable) {

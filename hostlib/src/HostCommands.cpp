@@ -31,7 +31,8 @@ const std::map<Int32, std::string>& HostState::commandsByNumber() {
 std::string HostState::commandName(Int16 number) {
     const auto& byNumber = commandsByNumber();
     auto it = byNumber.find(number);
-    if (it == byNumber.end()) throw Error(platform::E_INVALIDARG, "the device has no command " + std::to_string(number));
+    if (it == byNumber.end())
+        throw Error(platform::E_INVALIDARG, "the device has no command " + std::to_string(number));
     return it->second;
 }
 

@@ -58,13 +58,13 @@ public:
 
     // One item's place in the message.
     struct Field {
-        std::string variable;        // empty for a constant
-        Int32 kind = 0;              // the variable's TypeKind; -1 for a constant
-        Int16 size = 0;              // the type's Size (characters for packed ASCII)
+        std::string variable;  // empty for a constant
+        Int32 kind = 0;        // the variable's TypeKind; -1 for a constant
+        Int16 size = 0;        // the type's Size (characters for packed ASCII)
         std::size_t offset = 0, length = 0;
-        std::uint8_t mask = 0;       // the bits of a shared byte; 0: whole bytes
+        std::uint8_t mask = 0;  // the bits of a shared byte; 0: whole bytes
         std::uint8_t constant = 0;
-        bool index = false;          // a request item whose value selects the other items' elements
+        bool index = false;  // a request item whose value selects the other items' elements
     };
 
 private:

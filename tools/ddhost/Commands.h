@@ -3,9 +3,12 @@
 // own file, listed in the command table of Main.cpp.
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "hostlib/HartIp.h"
 
 namespace ddhost {
 
@@ -17,6 +20,8 @@ enum Exit : int {
     ExitRegistry = 3,  // registry file unreadable or damaged, component not registered
     ExitLibrary = 4,   // the library cannot be loaded or lacks an entry point
     ExitClass = 5,     // the library does not provide a registered class
+    ExitDevice = 6,    // the device cannot be reached, does not answer in time or breaks the protocol
+    ExitRefused = 7,   // the device answered a read or write with an error response code
 };
 
 // A failure that ends the command: one line for stderr and the exit code.
@@ -33,6 +38,8 @@ struct Context {
     std::ostream& out;
     std::filesystem::path registry;    // the registry file in use (also in QBX_REGISTRY)
     std::filesystem::path hostFolder;  // the folder of the ddhost executable
+    std::optional<QBXHartComps::hart::HartIpEndpoint> device;  // --device
+    QBXHartComps::hart::HartIpTimeouts timeouts;               // --timeout sets the reply timeout
 };
 
 using Args = std::vector<std::string>;
@@ -46,5 +53,8 @@ int runInfo(Context& context, const Args& args);
 int runDump(Context& context, const Args& args);
 int runMenu(Context& context, const Args& args);
 int runRun(Context& context, const Args& args);
+int runUpload(Context& context, const Args& args);
+int runRead(Context& context, const Args& args);
+int runWrite(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -2,22 +2,28 @@
 // translation of every failure into one line on stderr and a documented exit code.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
 
 #include "platform/Registry.h"
+#include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Commands.h"
 
 namespace ddhost {
 
 namespace {
 
+// Whether a command talks to the device given with --device.
+enum class DeviceUse { None, Optional, Required };
+
 struct Command {
     std::string_view name;
     std::string_view usage;
     std::string_view summary;
     int (*run)(Context&, const Args&);
+    DeviceUse device = DeviceUse::None;
 };
 
 constexpr Command commands[] = {
@@ -30,14 +36,25 @@ constexpr Command commands[] = {
     {"menu", "menu NAME [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
      "the menu as a tree with labels, current values, units and validity", runMenu},
     {"run", "run METHOD [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
-     "a dry run of the method: the host calls it makes, as JSON", runRun},
+     "the method's run: the host calls it makes, as JSON; a dry run, or with --device its sends go to the device",
+     runRun, DeviceUse::Optional},
+    {"upload", "upload [--json]", "with --device: every value that the device's read commands carry, with units", runUpload,
+     DeviceUse::Required},
+    {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,
+     DeviceUse::Required},
+    {"write", "write VARIABLE VALUE [--json]",
+     "with --device: writes the variable (through its post-edit methods where it has them), after reading it", runWrite,
+     DeviceUse::Required},
 };
 
 void usage(std::ostream& out) {
-    out << "usage: ddhost [--registry FILE] COMMAND [ARGS]\n\ncommands:\n";
+    out << "usage: ddhost [--registry FILE] [--device hart-ip://HOST:PORT] COMMAND [ARGS]\n\ncommands:\n";
     for (const Command& c : commands) out << "  " << c.usage << "\n      " << c.summary << "\n";
     out << "\noptions:\n"
            "  --registry FILE  the registry file (default: $QBX_REGISTRY, else ~/.config/qbx/registry.txt)\n"
+           "  --device hart-ip://HOST:PORT\n"
+           "                   the device, over HART-IP (HOST: a numeric IPv4 address or localhost; empty: 127.0.0.1)\n"
+           "  --timeout MS     how long to wait for each answer of the device (default 3000)\n"
            "  -h, --help       this text\n"
            "\nexit codes:\n"
            "  0 success\n"
@@ -45,7 +62,9 @@ void usage(std::ostream& out) {
            "  2 unknown command or option, wrong arguments\n"
            "  3 registry file missing, unreadable or damaged, or the component is not registered\n"
            "  4 the library cannot be loaded or is not an in-process server\n"
-           "  5 the library does not provide a registered class\n";
+           "  5 the library does not provide a registered class\n"
+           "  6 the device cannot be reached, does not answer in time or breaks the protocol\n"
+           "  7 the device answered a read or write with an error response code\n";
 }
 
 std::filesystem::path executableFolder() {
@@ -58,6 +77,8 @@ int run(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     std::size_t at = 0;
     std::optional<std::string> registry;
+    std::optional<QBXHartComps::hart::HartIpEndpoint> device;
+    QBXHartComps::hart::HartIpTimeouts timeouts;
     for (; at < args.size() && args[at].starts_with("-"); ++at) {
         const std::string& option = args[at];
         if (option == "-h" || option == "--help") {
@@ -68,6 +89,19 @@ int run(int argc, char** argv) {
             registry = args[at];
         } else if (option.starts_with("--registry=")) {
             registry = option.substr(std::string_view("--registry=").size());
+        } else if (auto url = optionValue(args, at, "--device")) {
+            try {
+                device = QBXHartComps::hart::parseHartIpUrl(*url);
+            } catch (const std::invalid_argument& e) {
+                throw Failure(ExitUsage, "--device: " + std::string(e.what()));
+            }
+        } else if (auto ms = optionValue(args, at, "--timeout")) {
+            unsigned v = 0;
+            auto [end, ec] = std::from_chars(ms->data(), ms->data() + ms->size(), v);
+            if (ms->empty() || ec != std::errc() || end != ms->data() + ms->size() || v < 1 || v > 600000) {
+                throw Failure(ExitUsage, "--timeout " + *ms + ": expected milliseconds from 1 to 600000");
+            }
+            timeouts.reply = std::chrono::milliseconds(v);
         } else {
             throw Failure(ExitUsage, "unknown option " + option + " (see ddhost --help)");
         }
@@ -81,13 +115,15 @@ int run(int argc, char** argv) {
     const std::string& name = args[at];
     for (const Command& c : commands) {
         if (c.name != name) continue;
+        if (device && c.device == DeviceUse::None) throw Failure(ExitUsage, name + " does not talk to a device (--device)");
+        if (!device && c.device == DeviceUse::Required) throw Failure(ExitUsage, name + " needs the device: --device hart-ip://HOST:PORT");
         std::filesystem::path registryFile;
         try {
             registryFile = platform::Registry::defaultFile();
         } catch (const platform::Error& e) {
             throw Failure(ExitRegistry, e.what());
         }
-        Context context{std::cout, registryFile, executableFolder()};
+        Context context{std::cout, registryFile, executableFolder(), device, timeouts};
         return c.run(context, Args(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end()));
     }
     throw Failure(ExitUsage, "unknown command " + name + " (see ddhost --help)");

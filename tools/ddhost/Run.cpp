@@ -1,10 +1,12 @@
-// ddhost run METHOD: a dry run of one method against the in-memory host's simulated device,
-// printed as the JSON array of the host calls the run made.
+// ddhost run METHOD: one method's run, printed as the JSON array of the host calls it made; a dry
+// run against the in-memory host's simulated device, or with --device its sends go to the device.
 #include <charconv>
 #include <set>
 
 #include "hostlib/Json.h"
+#include "tools/ddhost/Device.h"
 #include "tools/ddhost/Session.h"
+#include "tools/ddhost/Values.h"
 
 namespace ddhost {
 
@@ -22,19 +24,6 @@ const std::set<std::string, std::less<>> shownCalls = {
     "MethodExecution.Aborted",                 "MethodExecution.AbortMethods",
     "ItemDictionary.Item",                     "Kernel.GetMethod",
 };
-
-// A recorded argument as plain JSON (references are recorded as their item's name).
-void writePlain(Writer& out, const Variant& v) {
-    switch (v.type()) {
-        case platform::VarType::I2: out.integer(v.i2()); break;
-        case platform::VarType::I4: out.integer(v.i4()); break;
-        case platform::VarType::R8: out.number(v.r8()); break;
-        case platform::VarType::Bool: out.boolean(static_cast<bool>(v.boolean())); break;
-        case platform::VarType::Bstr: out.string(v.text()); break;
-        case platform::VarType::Empty:
-        case platform::VarType::Unknown: out.null(); break;
-    }
-}
 
 long wholeNumber(const std::string& text, long min, long max, const std::string& what) {
     long v = 0;
@@ -60,8 +49,8 @@ std::vector<std::string> splitNames(const std::string& list) {
 }
 
 // The calls of the run as a JSON array, one call a line; each SendCommand with the request and
-// response of its send.
-std::string callsJson(const memory::Host& host) {
+// response of its send, and with a device the exchanges that the send made.
+std::string callsJson(const memory::Host& host, DeviceConnection* device) {
     std::string text = "[";
     std::size_t send = 0;
     bool first = true;
@@ -75,12 +64,21 @@ std::string callsJson(const memory::Host& host) {
             out.key("result");
             writePlain(out, *call.result);
         }
-        if (call.member == "MethodExecution.SendCommand" && send < host.sends().size()) {
-            const memory::Send& sent = host.sends()[send++];
-            out.key("request").beginArray();
-            for (const auto& name : sent.request) name ? (void)out.string(*name) : (void)out.null();
-            out.endArray();
-            out.key("response").integer(sent.response);
+        if (call.member == "MethodExecution.SendCommand") {
+            if (send < host.sends().size()) {
+                const memory::Send& sent = host.sends()[send];
+                out.key("request").beginArray();
+                for (const auto& name : sent.request) name ? (void)out.string(*name) : (void)out.null();
+                out.endArray();
+                out.key("response").integer(sent.response);
+            }
+            if (device && send < device->sendExchanges().size()) {
+                const auto [from, end] = device->sendExchanges()[send];
+                out.key("exchanges").beginArray();
+                for (std::size_t i = from; i < end; ++i) device->writeExchange(out, device->link().log()[i]);
+                out.endArray();
+            }
+            ++send;
         }
         out.endObject();
         text += (first ? "\n  " : ",\n  ") + out.str();
@@ -117,6 +115,9 @@ int runRun(Context& context, const Args& args) {
         }
     }
     if (!method) throw Failure(ExitUsage, "run: no method name given");
+    if (context.device && !codes.empty()) {
+        throw Failure(ExitUsage, "run: --code gives the answers of the simulated device; the device given with --device answers itself");
+    }
 
     Session session(context, options);
     memory::Host& host = session.host();
@@ -127,17 +128,28 @@ int runRun(Context& context, const Args& args) {
     for (const auto& [command, response] : codes) host.setResponse(command, response);
     host.setAbortAfterSend(abortAfterSend);
     host.setAbortMethods(abortMethods);
+    std::optional<DeviceConnection> device;
+    if (context.device) {
+        device.emplace(context, session);
+        device->connectHost();
+    }
 
     host.clearCalls();
-    std::optional<std::string> failure;
+    std::optional<Failure> failure;
     try {
         host.runMethod(*method);
+    } catch (const hart::TransportError& e) {
+        failure = DeviceConnection::deviceFailure(e);
+    } catch (const hart::CodecError& e) {
+        failure = Failure(ExitUsage, "run: " + *method + ": a request cannot be built: " + e.what() +
+                                         " (--set NAME=VALUE gives the host a value)");
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure = Failure(ExitFailed, "run: " + *method + " failed: " + e.what());
     }
-    context.out << callsJson(host) << "\n";
+    host.record(false);  // what the JSON computes for the exchanges' descriptions is not part of the run
+    context.out << callsJson(host, device ? &*device : nullptr) << "\n";
     session.reportDiagnostics();
-    if (failure) throw Failure(ExitFailed, "run: " + *method + " failed: " + *failure);
+    if (failure) throw *failure;
     return ExitOk;
 }
 

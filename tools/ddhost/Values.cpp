@@ -36,6 +36,18 @@ std::string valueText(const Variant& v) {
     return "?";
 }
 
+void writePlain(json::Writer& out, const Variant& v) {
+    switch (v.type()) {
+        case platform::VarType::I2: out.integer(v.i2()); break;
+        case platform::VarType::I4: out.integer(v.i4()); break;
+        case platform::VarType::R8: out.number(v.r8()); break;
+        case platform::VarType::Bool: out.boolean(static_cast<bool>(v.boolean())); break;
+        case platform::VarType::Bstr: out.string(v.text()); break;
+        case platform::VarType::Empty:
+        case platform::VarType::Unknown: out.null(); break;
+    }
+}
+
 ValueFormatter::ValueFormatter(Host& host, std::string_view language) : host_(host), language_(language) {
     for (const Ptr<ItemView>& view : host_.registered()) {
         auto* relation = dynamic_cast<UnitRelationDefinitionObject*>(view.get());

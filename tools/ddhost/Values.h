@@ -7,12 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "hostlib/Json.h"
 #include "hostlib/MemoryHost.h"
 
 namespace ddhost {
 
 // A value as written: numbers, "quoted" texts, "(no value)" when empty.
 std::string valueText(const QBXHartComps::Variant& v);
+// A value as plain JSON: a number, a text, a Boolean, or null when empty or an object.
+void writePlain(QBXHartComps::json::Writer& out, const QBXHartComps::Variant& v);
 
 class ValueFormatter {
 public:

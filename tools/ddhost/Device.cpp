@@ -1,0 +1,158 @@
+#include "tools/ddhost/Device.h"
+
+#include <cstdio>
+#include <ostream>
+#include <set>
+
+#include "tools/ddhost/Language.h"
+
+namespace ddhost {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::memory;
+
+namespace {
+
+// Response-code types that are no failure of the command: success and the two kinds of warning.
+constexpr Int32 typeSuccess = 0, typeWarning = 1, typeDataEntryWarning = 2;
+
+// Status bytes, shown with each exchange rather than as values.
+bool statusByte(const std::string& name) {
+    return name == "response_code" || name == "device_status" || name == "comm_status";
+}
+
+}  // namespace
+
+// The sends of method runs, through the link, with the exchanges that each one made.
+class DeviceConnection::Sends final : public memory::Device {
+public:
+    explicit Sends(hart::DeviceLink& link) : link_(link) {}
+    Int32 transact(Int16 number, const Ptr<CommandDefinition>& definition) override {
+        const std::size_t from = link_.log().size();
+        try {
+            Int32 code = link_.transact(number, definition);
+            exchanges.emplace_back(from, link_.log().size());
+            return code;
+        } catch (...) {
+            exchanges.emplace_back(from, link_.log().size());
+            throw;
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> exchanges;
+
+private:
+    hart::DeviceLink& link_;
+};
+
+DeviceConnection::DeviceConnection(const Context& context, Session& session)
+    : session_(session), show_(session.host(), "en") {
+    try {
+        link_ = std::make_unique<hart::DeviceLink>(session.host(),
+                                                   std::make_unique<hart::HartIpClient>(*context.device, context.timeouts));
+    } catch (const hart::TransportError& e) {
+        throw deviceFailure(e);
+    }
+    sends_ = std::make_shared<Sends>(*link_);
+}
+
+void DeviceConnection::connectHost() { session_.host().connect(sends_); }
+
+const std::vector<std::pair<std::size_t, std::size_t>>& DeviceConnection::sendExchanges() const {
+    return sends_->exchanges;
+}
+
+Failure DeviceConnection::deviceFailure(const hart::TransportError& e) {
+    return Failure(ExitDevice, std::string("device: ") + e.what());
+}
+
+ResponseCodeObject* DeviceConnection::responseCode(const hart::Exchange& exchange) {
+    if (!show_.computed(exchange.name)) return nullptr;
+    auto* command = session_.host().object<CommandDefinitionObject>(exchange.name);
+    auto* codes = command ? state<ResponseCodeListObject>(command->responseCodes) : nullptr;
+    for (const auto& item : codes ? codes->items : std::vector<Ptr<ResponseCode>>{}) {
+        auto* code = state<ResponseCodeObject>(item);
+        if (code && code->value == exchange.responseCode) return code;
+    }
+    return nullptr;
+}
+
+std::string DeviceConnection::description(const hart::Exchange& exchange) {
+    ResponseCodeObject* code = responseCode(exchange);
+    return code && code->description ? languageSection(*code->description, "en") : std::string();
+}
+
+bool DeviceConnection::refused(const hart::Exchange& exchange) {
+    ResponseCodeObject* code = responseCode(exchange);
+    if (!code) {
+        // A code the command does not define: HART's own classes, warnings 8-15, 24-31 and 96-127.
+        const Int32 c = exchange.responseCode;
+        return c != 0 && !(c >= 8 && c <= 15) && !(c >= 24 && c <= 31) && !(c >= 96 && c <= 127);
+    }
+    const Int32 type = code->type.value_or(typeSuccess);
+    return type != typeSuccess && type != typeWarning && type != typeDataEntryWarning;
+}
+
+std::string DeviceConnection::line(const hart::Exchange& exchange) {
+    std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name + ": response code " +
+                       std::to_string(exchange.responseCode);
+    std::string shown = description(exchange);
+    text += shown.empty() ? " (not defined for this command)" : " \"" + shown + "\"";
+    char status[8];
+    std::snprintf(status, sizeof status, "0x%02X", exchange.deviceStatus);
+    text += std::string(", device status ") + status;
+    auto* deviceStatus = session_.host().variable("device_status");
+    if (exchange.deviceStatus != 0 && deviceStatus && show_.computed("device_status")) {
+        if (std::string bits = show_.bitsText(*deviceStatus, exchange.deviceStatus); !bits.empty()) text += " (" + bits + ")";
+    }
+    return text;
+}
+
+std::vector<std::string> DeviceConnection::updated(std::size_t from) const {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    const auto& log = link_->log();
+    for (std::size_t i = from; i < log.size(); ++i) {
+        for (const std::string& name : log[i].updated) {
+            if (!statusByte(name) && seen.insert(name).second) names.push_back(name);
+        }
+    }
+    return names;
+}
+
+void DeviceConnection::print(std::ostream& out, std::size_t valuesFrom) {
+    for (const hart::Exchange& exchange : link_->log()) out << line(exchange) << "\n";
+    for (const std::string& name : updated(valuesFrom)) out << "  " << show_.variableLine(name) << "\n";
+}
+
+void DeviceConnection::writeExchange(json::Writer& out, const hart::Exchange& exchange) {
+    out.beginObject()
+        .key("command")
+        .integer(exchange.command)
+        .key("name")
+        .string(exchange.name)
+        .key("responseCode")
+        .integer(exchange.responseCode)
+        .key("description")
+        .string(description(exchange))
+        .key("deviceStatus")
+        .integer(exchange.deviceStatus)
+        .key("updated")
+        .beginArray();
+    for (const std::string& name : exchange.updated) out.string(name);
+    out.endArray().endObject();
+}
+
+void DeviceConnection::printJson(std::ostream& out, std::size_t valuesFrom) {
+    json::Writer json;
+    json.beginObject().key("exchanges").beginArray();
+    for (const hart::Exchange& exchange : link_->log()) writeExchange(json, exchange);
+    json.endArray().key("values").beginObject();
+    for (const std::string& name : updated(valuesFrom)) {
+        json.key(name);
+        writePlain(json, session_.host().value(name));
+    }
+    json.endObject().endObject();
+    out << json.str() << "\n";
+}
+
+}  // namespace ddhost

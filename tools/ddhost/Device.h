@@ -1,0 +1,80 @@
+#pragma once
+// The device given with --device: a HART-IP session linked to the session's host, and how the
+// exchanges with the device and the values they carried are shown, as text or as JSON.
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hostlib/HartCodec.h"
+#include "hostlib/HartLink.h"
+#include "hostlib/Json.h"
+#include "tools/ddhost/Session.h"
+#include "tools/ddhost/Values.h"
+
+namespace ddhost {
+
+class DeviceConnection {
+public:
+    // Opens the HART-IP session and links the device to the session's host. Failure(ExitDevice)
+    // when the device cannot be reached.
+    DeviceConnection(const Context& context, Session& session);
+
+    QBXHartComps::hart::DeviceLink& link() { return *link_; }
+    // The sends of method runs go to the device from now on.
+    void connectHost();
+    // For each send of method runs so far, in order: its exchanges, as [first, end) in the link's log.
+    const std::vector<std::pair<std::size_t, std::size_t>>& sendExchanges() const;
+
+    // Runs `talk` (exchanges with the device). A failure of the device or of the wire ends it and
+    // comes back as the Failure to throw once what was exchanged so far has been shown:
+    // ExitDevice for the transport and malformed replies, ExitUsage for a request that cannot be
+    // built from the values given or a variable that no command carries.
+    template <class Talk>
+    std::optional<Failure> attempt(const std::string& command, Talk&& talk) {
+        try {
+            talk();
+            return std::nullopt;
+        } catch (const QBXHartComps::hart::TransportError& e) {
+            return deviceFailure(e);
+        } catch (const QBXHartComps::hart::FrameError& e) {
+            return Failure(ExitDevice, std::string("device: a malformed reply: ") + e.what());
+        } catch (const QBXHartComps::hart::CodecError& e) {
+            return Failure(ExitUsage, command + ": the request cannot be built: " + e.what());
+        } catch (const std::invalid_argument& e) {
+            return Failure(ExitUsage, command + ": " + e.what());
+        }
+    }
+    static Failure deviceFailure(const QBXHartComps::hart::TransportError& e);
+
+    // The English description of the exchange's response code in its command's response codes;
+    // empty when the command has no such code.
+    std::string description(const QBXHartComps::hart::Exchange& exchange);
+    // Whether the response code is an error (not success, not a warning) for its command.
+    bool refused(const QBXHartComps::hart::Exchange& exchange);
+
+    // "command 0 read_unique_identifier: response code 0 "No specific error", device status 0x00"
+    std::string line(const QBXHartComps::hart::Exchange& exchange);
+    // Every exchange of the link's log, one a line, then each variable that the exchanges from
+    // `valuesFrom` on set (once, in the order first set) with its value and unit. The status bytes
+    // of every reply are in the exchange lines and not repeated.
+    void print(std::ostream& out, std::size_t valuesFrom);
+    // The same as one JSON document: {"exchanges": [...], "values": {...}}.
+    void printJson(std::ostream& out, std::size_t valuesFrom);
+    // One exchange as a JSON object.
+    void writeExchange(QBXHartComps::json::Writer& out, const QBXHartComps::hart::Exchange& exchange);
+
+private:
+    QBXHartComps::memory::ResponseCodeObject* responseCode(const QBXHartComps::hart::Exchange& exchange);
+    std::vector<std::string> updated(std::size_t from) const;
+
+    Session& session_;
+    ValueFormatter show_;
+    std::unique_ptr<QBXHartComps::hart::DeviceLink> link_;
+    class Sends;
+    std::shared_ptr<Sends> sends_;
+};
+
+}  // namespace ddhost

@@ -1,9 +1,10 @@
-# Quick entry points: `make run` builds, registers the component and shows its identity;
-# `make test` builds and runs the tests. Missing Debian packages are installed first.
+# Quick entry points: `make run` builds, registers the component, shows its identity, and talks to
+# the simulated device over HART-IP; `make test` builds and runs the tests. Missing Debian packages
+# are installed first.
 
 BUILD_DIR := build
 REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
-PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev tshark
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
@@ -14,7 +15,8 @@ deps:
 	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 		echo "installing:$$missing"; \
-		$(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+		$(SUDO) apt-get update && \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
 build: deps
@@ -30,6 +32,21 @@ run: build
 		print("  " + ", ".join(str(len(d[k])) + " " + k for k in ("variables", "commands", "menus", "methods", \
 		"refreshRelations", "unitRelations", "arrays", "collections", "diagnostics")))' $(BUILD_DIR)/dump.json; fi
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost menu root_menu
+	@# The simulated device on a free loopback port (its first line names it): an upload, a write
+	@# through the post-edit method of z_distance (command 145) and a read back; then it stops.
+	@log=$(BUILD_DIR)/ddsim.log; $(BUILD_DIR)/ddsim --port 0 > $$log & sim=$$!; \
+	trap 'kill $$sim 2>/dev/null; wait $$sim 2>/dev/null' EXIT; \
+	port=""; for i in $$(seq 100); do \
+		if [ "$$(wc -l < $$log)" -ge 1 ]; then \
+			port=$$(sed -n '1s/^ddsim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$$/\1/p' $$log); break; \
+		fi; \
+		kill -0 $$sim 2>/dev/null || break; sleep 0.1; \
+	done; \
+	if [ -z "$$port" ]; then echo "ddsim did not start: $$(head -n 3 $$log)" >&2; exit 1; fi; \
+	for command in "upload" "write z_distance 4.25" "read z_distance"; do \
+		echo "QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost --device hart-ip://127.0.0.1:$$port $$command"; \
+		QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost --device hart-ip://127.0.0.1:$$port $$command || exit 1; \
+	done
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)

@@ -1,0 +1,181 @@
+// ddhost --device against ddsim, run as processes: upload, read, write (through a post-edit
+// method), method runs over the wire, forced response codes with their descriptions, and the exit
+// codes of a device that cannot be reached or does not answer.
+#include <gtest/gtest.h>
+
+#include <gmock/gmock.h>
+
+#include "ddhost_support.h"
+#include "ddsim_support.h"
+#include "json_reader.h"
+#include "shell_support.h"
+
+namespace {
+
+using ddhost_support::HostRun;
+using ddhost_support::oneLine;
+using ddsim_support::Simulator;
+using json_support::Json;
+using json_support::JsonReader;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+class DdhostDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new shell_support::TempDir;
+        HostRun reg = ddhost_support::ddhost({"register", QBX_COMPONENT_PATH}, *dir / "registry.txt");
+        ASSERT_EQ(reg.exitCode, 0) << reg.err;
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    // ddhost with --device naming `sim` before `args`.
+    static HostRun device(const Simulator& sim, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--device", sim.url()});
+        return ddhost_support::ddhost(args, *dir / "registry.txt");
+    }
+    static HostRun run(const std::vector<std::string>& args) { return ddhost_support::ddhost(args, *dir / "registry.txt"); }
+
+    static inline shell_support::TempDir* dir = nullptr;
+};
+
+const std::string ok = "response code 0 \"No specific error\", device status 0x00";
+
+TEST_F(DdhostDevice, UploadShowsEveryExchangeThenTheValuesWithTheirUnits) {
+    Simulator sim;
+    HostRun r = device(sim, {"upload"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = r.lines();
+    // The identification first, then every read command in number order, then the indexed reads.
+    ASSERT_GE(lines.size(), 13u);
+    const char* first[] = {"command 0 read_unique_identifier", "command 0 read_unique_identifier", "command 1 read_pv",
+                           "command 2 read_pv_current_and_percent_range", "command 3 read_dynamic_variables_and_pv_current",
+                           "command 12 read_message", "command 13 read_tag_descriptor_date", "command 14 read_pv_sensor_info",
+                           "command 15 read_pv_output_info", "command 16 read_final_assembly_number",
+                           "command 48 read_additional_transmitter_status", "command 142 read_display_format"};
+    for (std::size_t i = 0; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": " + ok);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 48);
+    // Units: from a unit relation, a unit variable's enumeration, a constant unit; texts and enumerations.
+    EXPECT_THAT(lines, Contains("  Z-DISTANCE [z_distance] = 0.25 m"));
+    EXPECT_THAT(lines, Contains("  MEASURED VALUE [measured_parameter] = 2.75 m"));
+    EXPECT_THAT(lines, Contains("  OUTPUT DAMPING [level_damping] = 5 s"));
+    EXPECT_THAT(lines, Contains("  SET TAG NUMBER [tag] = \"LT-101\""));
+    EXPECT_THAT(lines, Contains("  Manufacturer [manufacturer_id] = 17 \"Orvane\""));
+    // The status bytes belong to each exchange and are not listed as values.
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("[device_status] =")));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {
+    Simulator sim;
+    HostRun write = device(sim, {"write", "z_distance", "4.25"});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_EQ(write.lines(), (std::vector<std::string>{
+                                 "command 0 read_unique_identifier: " + ok,
+                                 "command 144 read_unit_parameter: " + ok,
+                                 "command 145 write_unit_parameter: response code 0 \"No specific error\", device status 0x40 "
+                                 "(A modification has been made to the configuration of the field device)",
+                                 "  VARIABLE_ARRAY_INDEX [variable_array_index] = 113",
+                                 "  DISTANCE_UNIT [dist_unit] = 45 \"m\"",
+                                 "  Z-DISTANCE [z_distance] = 4.25 m",
+                             }));
+    HostRun read = device(sim, {"read", "z_distance", "--json"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    const Json json = JsonReader::parse(read.out);
+    EXPECT_EQ(json["values"]["z_distance"].number, 4.25);
+    EXPECT_EQ(json["exchanges"][1]["command"].number, 144);
+    EXPECT_EQ(json["exchanges"][1]["deviceStatus"].number, 0x40);
+
+    // Without a post-edit method: the command that carries the variable, after the one that reads it.
+    HostRun tag = device(sim, {"write", "tag", "pump-7b"});
+    ASSERT_EQ(tag.exitCode, 0) << tag.err;
+    EXPECT_THAT(tag.out, HasSubstr("command 13 read_tag_descriptor_date: "));
+    EXPECT_THAT(tag.out, HasSubstr("command 18 write_tag_descriptor_date: "));
+    EXPECT_THAT(device(sim, {"read", "tag"}).lines(), Contains("  SET TAG NUMBER [tag] = \"PUMP-7B\""));
+}
+
+TEST_F(DdhostDevice, AMethodRunSendsOverTheWire) {
+    Simulator sim;
+    ASSERT_EQ(device(sim, {"write", "level_damping", "3"}).exitCode, 0);  // sets configuration changed
+    HostRun r = device(sim, {"run", "__QBX__ResetCCFMethod"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Json calls = JsonReader::parse(r.out);
+    const Json* send = nullptr;
+    for (const Json& call : calls.items)
+        if (call["call"].text == "MethodExecution.SendCommand") send = &call;
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ((*send)["response"].number, 0);
+    const Json& exchanges = (*send)["exchanges"];
+    ASSERT_EQ(exchanges.items.size(), 2u);  // the identification, then command 38
+    EXPECT_EQ(exchanges[0]["deviceStatus"].number, 0x40);
+    EXPECT_EQ(exchanges[1]["name"].text, "reset_configuration_change_flag");
+    EXPECT_EQ(exchanges[1]["deviceStatus"].number, 0);
+    EXPECT_EQ(exchanges[1]["description"].text, "No specific error");
+}
+
+TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;  // the exchange of the forced command
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"write", "z_distance", "4.25"}, "command 145 write_unit_parameter: response code 16 \"Access restricted\"", 7},
+        {{"read", "measured_parameter"}, "command 1 read_pv: response code 6 \"Field device specific error\"", 7},
+        {{"write", "level_damping", "7"}, "command 34 write_pv_damping_value: response code 8 \"Set to nearest possible value\"", 0},
+        {{"read", "tag"}, "command 13 read_tag_descriptor_date: response code 8 (not defined for this command)", 0},
+    };
+    Simulator sim({"--code", "145=16", "--code", "1=6", "--code", "34=8", "--code", "13=8"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        HostRun r = device(sim, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_THAT(r.out, HasSubstr(c.line));
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(oneLine(r.err)) << r.err;
+        }
+    }
+    // A refused write leaves the host with the device's value.
+    EXPECT_THAT(device(sim, {"write", "z_distance", "4.25"}).lines(), Contains("  Z-DISTANCE [z_distance] = 0.25 m"));
+}
+
+TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
+    Simulator sim({"--drop", "1"});
+    const std::string closed = [] {
+        Simulator gone;
+        return gone.url();
+    }();  // nothing listens there any more
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--device", closed, "upload"}, 6, "ddhost: device: cannot connect to 127.0.0.1:"},
+        {{"--device", sim.url(), "--timeout", "200", "read", "measured_parameter"}, 6, "within 200 ms"},
+        {{"--device", "hart-ip://127.0.0.1", "upload"}, 2, "the port is missing"},
+        {{"--device", "hart-ip://plant-gw:5094", "upload"}, 2, "numeric IPv4 address or localhost"},
+        {{"--device", sim.url(), "--timeout", "0", "upload"}, 2, "--timeout 0: expected milliseconds"},
+        {{"--device", sim.url(), "menu", "root_menu"}, 2, "menu does not talk to a device"},
+        {{"upload"}, 2, "upload needs the device: --device hart-ip://HOST:PORT"},
+        {{"--device", sim.url(), "write", "z_distance", "far"}, 2, "z_distance takes a number, not far"},
+        {{"--device", sim.url(), "write", "polling_address", "300"}, 2, "300 is not a whole number from 0 to 255"},
+        {{"--device", sim.url(), "read", "comm_status"}, 2, "read: no read command carries variable comm_status"},
+        {{"--device", sim.url(), "read", "no_such_variable"}, 2, "read: no variable named no_such_variable"},
+        {{"--device", sim.url(), "write", "tag"}, 2, "write: expected VARIABLE VALUE"},
+        {{"--device", sim.url(), "run", "post_edit_V7H1", "--code", "145=16"}, 2, "--code gives the answers of the simulated device"},
+        {{"--device", sim.url(), "run", "post_edit_V7H1"}, 2, "variable dist_unit has no value to send"},
+    };
+    for (const Case& c : cases) {
+        HostRun r = run(c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE(oneLine(r.err)) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+}
+
+}  // namespace

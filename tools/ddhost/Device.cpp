@@ -55,6 +55,10 @@ DeviceConnection::DeviceConnection(const Context& context, Session& session)
     sends_ = std::make_shared<Sends>(*link_);
 }
 
+DeviceConnection::~DeviceConnection() {
+    if (session_.host().state().device == sends_) session_.host().connect(nullptr);
+}
+
 void DeviceConnection::connectHost() { session_.host().connect(sends_); }
 
 const std::vector<std::pair<std::size_t, std::size_t>>& DeviceConnection::sendExchanges() const {

@@ -21,6 +21,10 @@ public:
     // Opens the HART-IP session and links the device to the session's host. Failure(ExitDevice)
     // when the device cannot be reached.
     DeviceConnection(const Context& context, Session& session);
+    // Takes the device away from the host again (method runs would send to nothing).
+    ~DeviceConnection();
+    DeviceConnection(const DeviceConnection&) = delete;
+    DeviceConnection& operator=(const DeviceConnection&) = delete;
 
     QBXHartComps::hart::DeviceLink& link() { return *link_; }
     // The sends of method runs go to the device from now on.

@@ -46,5 +46,6 @@ int runInfo(Context& context, const Args& args);
 int runDump(Context& context, const Args& args);
 int runMenu(Context& context, const Args& args);
 int runRun(Context& context, const Args& args);
+int runServe(Context& context, const Args& args);
 
 }  // namespace ddhost

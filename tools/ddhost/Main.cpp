@@ -31,6 +31,8 @@ constexpr Command commands[] = {
      "the menu as a tree with labels, current values, units and validity", runMenu},
     {"run", "run METHOD [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
      "a dry run of the method: the host calls it makes, as JSON", runRun},
+    {"serve", "serve [--port N] [--bind ADDR --token-file FILE] [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
+     "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM", runServe},
 };
 
 void usage(std::ostream& out) {

@@ -94,6 +94,8 @@ void WebServer::routes() {
         if (asset.path == "/index.html") s.Get("/", handler);
     }
 
+    s.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+
     // Every API request passes here first.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (!req.path.starts_with("/api/")) return httplib::Server::HandlerResponse::Unhandled;

@@ -4,10 +4,12 @@
 BUILD_DIR := build
 REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
 PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev
+# ddhost serve: its HTTP server and JSON; chromium for its browser tests (e2e/, driven by node).
+PACKAGES += pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test
+.PHONY: deps build run test serve
 
 deps:
 	@missing=""; \
@@ -15,6 +17,11 @@ deps:
 	if [ -n "$$missing" ]; then \
 		echo "installing:$$missing"; \
 		$(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@if [ ! -d e2e/node_modules ]; then \
+		command -v npm >/dev/null || { $(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends nodejs npm; }; \
+		echo "installing the browser tests' packages (npm ci in e2e/)"; \
+		cd e2e && npm ci --no-audit --no-fund; \
 	fi
 
 build: deps
@@ -33,6 +40,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+
+# The browser host on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl-C; `make serve SERVE_ARGS="--lang de"`.
+SERVE_PORT := 8080
+serve: build
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost serve --port $(SERVE_PORT) $(SERVE_ARGS)
 
 # Benchmarks and the measured figures (README, "Performance"), built in their own folder.
 BENCH_DIR := build-bench

@@ -33,14 +33,19 @@ json errorBody(const std::string& message) { return {{"error", message}}; }
 // code with the command's description of it.
 class LoggedDevice final : public Device {
 public:
-    LoggedDevice(ServeHost& serve, HostState& host) : serve_(serve), host_(host) {}
+    LoggedDevice(ServeHost& serve, HostState& host, std::shared_ptr<Device> device)
+        : serve_(serve), host_(host), device_(std::move(device)) {}
 
     Int32 transact(Int16 number, const Ptr<CommandDefinition>& definition) override {
         auto named = host_.commandNumbers.find(number);
         std::string name = named == host_.commandNumbers.end() ? std::string() : named->second;
         serve_.eventLog().add({{"kind", "send"}, {"run", serve_.currentRun()}, {"command", number}, {"name", name}});
-        auto answer = host_.responses.find(number);
-        Int32 code = answer == host_.responses.end() ? 0 : answer->second;
+        Int32 code = 0;
+        if (device_) {
+            code = device_->transact(number, definition);
+        } else if (auto answer = host_.responses.find(number); answer != host_.responses.end()) {
+            code = answer->second;
+        }
         if (code != 0) {
             serve_.eventLog().add({{"kind", "response"},
                                    {"run", serve_.currentRun()},
@@ -55,6 +60,7 @@ public:
 private:
     ServeHost& serve_;
     HostState& host_;
+    std::shared_ptr<Device> device_;
 };
 
 }  // namespace
@@ -81,13 +87,13 @@ struct ServeHost::MenuEntries {
     std::optional<std::string> error;
 };
 
-ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information)
+ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::shared_ptr<Device> device)
     : host_(host), information_(std::move(information)) {
     HostLock lock(*this);
     // A server runs for long: keep no record of host calls except while a menu is computed.
     host_.record(false);
     host_.clearCalls();
-    host_.connect(std::make_shared<LoggedDevice>(*this, host_.state()));
+    host_.connect(std::make_shared<LoggedDevice>(*this, host_.state(), std::move(device)));
     for (const Ptr<ItemView>& view : host_.registered()) {
         if (auto* refresh = dynamic_cast<RefreshRelationDefinitionObject*>(view.get())) {
             host_.compute(nameOf(refresh->reference));

@@ -29,8 +29,10 @@ struct Reply {
 class ServeHost {
 public:
     // `host` holds the loaded and registered component; `information` is its KernelInformation.
-    // Both must outlive this object. Sends of method runs go through the host's device, logged.
-    ServeHost(QBXHartComps::memory::Host& host, platform::Ptr<QBXHartComps::IKernelInformation> information);
+    // Both must outlive this object. Sends of method runs go to `device`, or without one to the
+    // host's simulated answers, and each is logged.
+    ServeHost(QBXHartComps::memory::Host& host, platform::Ptr<QBXHartComps::IKernelInformation> information,
+              std::shared_ptr<QBXHartComps::memory::Device> device = nullptr);
     // Waits for a method run in progress.
     ~ServeHost();
     ServeHost(const ServeHost&) = delete;

@@ -100,7 +100,8 @@ void WebServer::routes() {
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (!req.path.starts_with("/api/")) return httplib::Server::HandlerResponse::Unhandled;
         if (options_.token) {
-            auto presented = bearerToken(req.get_header_value("Authorization"));
+            const std::string authorization = req.get_header_value("Authorization");
+            auto presented = bearerToken(authorization);
             if (!presented || !tokenMatches(*options_.token, *presented)) {
                 res.set_header("WWW-Authenticate", "Bearer");
                 refuse(res, 401, "this server needs its bearer token");

@@ -5,49 +5,6 @@ namespace QBXHartComps::memory {
 
 using platform::Error;
 
-namespace {
-
-// Host-internal work that is neither counted nor recorded.
-class Paused {
-public:
-    explicit Paused(HostState& h) : h_(h) { ++h_.paused; }
-    ~Paused() { --h_.paused; }
-
-private:
-    HostState& h_;
-};
-
-// Computes command `name` into a fresh definition, as the host does before it builds a message.
-Ptr<CommandDefinition> computeFresh(HostState& host, const std::string& name) {
-    auto fresh = make<CommandDefinition, CommandDefinitionObject>(host.shared_from_this());
-    Text n = name;
-    host.model->ComputeCmdAttrs(host.kernel, host.componentModel, n, fresh);
-    return fresh;
-}
-
-// The name of the registered command with HART number `number`. The host learns the numbers once,
-// by computing every command; what that writes to the diagnostic log is not kept, since it is
-// the host's own lookup and not part of any run.
-std::string commandNamed(HostState& host, Int16 number) {
-    if (host.commandNumbers.empty()) {
-        std::size_t logged = host.diagnostics.size();
-        for (const auto& view : host.registered) {
-            auto* command = dynamic_cast<CommandDefinitionObject*>(view.get());
-            if (!command) continue;
-            std::string name = referenceName(command->reference);
-            Ptr<CommandDefinition> held = computeFresh(host, name);
-            if (auto n = state<CommandDefinitionObject>(held)->number) host.commandNumbers.emplace(*n, name);
-        }
-        host.diagnostics.resize(logged);
-    }
-    auto it = host.commandNumbers.find(number);
-    if (it == host.commandNumbers.end())
-        throw Error(platform::E_INVALIDARG, "the device has no command " + std::to_string(number));
-    return it->second;
-}
-
-}  // namespace
-
 MethodExecutionObject::MethodExecutionObject(std::shared_ptr<HostState> h, bool top)
     : HostObject(std::move(h)), topLevel(top) {
     ++host().liveExecutions;
@@ -110,7 +67,7 @@ Int32 MethodExecutionObject::SendCommand(Int16 command, Ptr<DataBuffer>& status)
     Send sent{command, {}, 0};
     {
         Paused quiet(h);
-        Ptr<CommandDefinition> held = computeFresh(h, commandNamed(h, command));
+        Ptr<CommandDefinition> held = h.computeCommand(h.commandName(command));
         auto* definition = state<CommandDefinitionObject>(held);
         auto* transactions = state<TransactionListObject>(definition->transactions);
         if (transactions && !transactions->items.empty()) {

@@ -79,12 +79,32 @@ struct HostState : std::enable_shared_from_this<HostState> {
     int liveExecutions = 0;
     std::shared_ptr<Device> device;          // nullptr: the simulated answers above
     std::atomic<bool> abortRequested{false};  // the user aborted the top-level run; cleared at each run
-    std::map<Int32, std::string> commandNumbers;  // HART number -> command name, learnt at the first send
+    std::map<Int32, std::string> commandNumbers;  // HART number -> command name, learnt at the first lookup
+
+    // Every registered command by HART number. The host learns the numbers once, by computing every
+    // command; what that writes to the diagnostic log is not kept, since it is the host's own lookup.
+    const std::map<Int32, std::string>& commandsByNumber();
+    // The name of the registered command with HART number `number`; throws when there is none.
+    std::string commandName(Int16 number);
+    // Command `name` computed into a fresh definition, as the host does before it builds a message.
+    Ptr<CommandDefinition> computeCommand(const std::string& name);
 
     // The registered item `name` (any kind), computed through the model if it never was.
     Ptr<ItemView> item(std::string_view name, bool compute);
     void computeItem(const Ptr<ItemView>& view);
     Ptr<ItemView> find(std::string_view name) const;
+};
+
+// Host-internal work while it lives: the host calls it makes are neither counted nor recorded.
+class Paused {
+public:
+    explicit Paused(HostState& host) : host_(host) { ++host_.paused; }
+    ~Paused() { --host_.paused; }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+
+private:
+    HostState& host_;
 };
 
 template <class... Is>

@@ -1,0 +1,432 @@
+// The device link against a fake transport whose replies are written out by hand from the HART
+// byte layouts: identification and long addressing, replies stored as host values, malformed
+// replies refused with nothing changed, reads, writes and the upload, and method runs.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostFixture.h"
+#include "hostlib/HartCodec.h"
+#include "hostlib/HartLink.h"
+
+namespace {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::hart;
+using testing_support::HostFixture;
+
+// The frame with its checksum (XOR of every byte) appended.
+Bytes withChecksum(Bytes frame) {
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : frame) sum ^= b;
+    frame.push_back(sum);
+    return frame;
+}
+
+// The device's long address: manufacturer 17 with the master bit, device type 12, device id 0x012345.
+const Bytes kAddress = {0x91, 0x0C, 0x01, 0x23, 0x45};
+
+// A long-frame reply from our device to `command` with `payload` (status bytes and data).
+Bytes reply(std::uint8_t command, const Bytes& payload) {
+    Bytes frame{0x86};
+    frame.insert(frame.end(), kAddress.begin(), kAddress.end());
+    frame.push_back(command);
+    frame.push_back(static_cast<std::uint8_t>(payload.size()));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return withChecksum(frame);
+}
+
+// Command 0 to polling address 0: 254, manufacturer 17, device type 12, 5 request preambles,
+// universal revision 5, device revision 2, software revision 3, hardware revision 3 with
+// physical signaling 1 in one byte, flags 1, device id 0x012345.
+const Bytes kIdentity = withChecksum(
+    {0x06, 0x80, 0x00, 0x0E, 0x00, 0x00, 0xFE, 0x11, 0x0C, 0x05, 0x05, 0x02, 0x03, 0x19, 0x01, 0x01, 0x23, 0x45});
+
+// Answers each request with the next scripted reply, or with `answer` when none is left.
+class FakeTransport final : public Transport {
+public:
+    Bytes exchange(const Bytes& request) override {
+        requests.push_back(request);
+        if (!replies.empty()) {
+            Bytes next = replies.front();
+            replies.pop_front();
+            return next;
+        }
+        if (answer) return answer(request);
+        throw TransportError("no reply scripted");
+    }
+    std::vector<Bytes> requests;
+    std::deque<Bytes> replies;
+    std::function<Bytes(const Bytes&)> answer;
+};
+
+class HartLink : public HostFixture {
+protected:
+    HartLink() {
+        auto fake = std::make_unique<FakeTransport>();
+        device = fake.get();
+        link = std::make_shared<DeviceLink>(host, std::move(fake));
+    }
+
+    void identify() {
+        device->replies.push_back(kIdentity);
+        link->identify();
+        device->requests.clear();
+    }
+
+    // Every variable's value as the host holds it.
+    std::vector<std::pair<std::string, Variant>> values() const {
+        std::vector<std::pair<std::string, Variant>> out;
+        for (const auto& view : host.registered())
+            if (auto* v = dynamic_cast<memory::VariableDefinitionObject*>(view.get()))
+                out.emplace_back(memory::state<memory::ItemReferenceObject>(v->reference)->name, v->value);
+        return out;
+    }
+
+    static bool same(const Variant& a, const Variant& b) { return a.type() == b.type() && a == b; }
+
+    void expectValue(const char* variable, const Variant& expected) {
+        const Variant got = host.value(variable);
+        EXPECT_TRUE(same(got, expected)) << variable << ": " << Variant::typeName(got.type());
+    }
+
+    FakeTransport* device;
+    std::shared_ptr<DeviceLink> link;
+};
+
+TEST_F(HartLink, IdentifiesByPollingAddressThenUsesTheLongAddress) {
+    device->replies = {kIdentity, reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00})};
+    const Exchange pv = link->send(1);
+
+    ASSERT_EQ(device->requests.size(), 2u);
+    EXPECT_EQ(device->requests[0], (Bytes{0x02, 0x80, 0x00, 0x00, 0x82}));
+    EXPECT_EQ(device->requests[1], (Bytes{0x82, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x00, 0x79}));
+
+    expectValue("manufacturer_id", Int16{17});
+    expectValue("device_type", Int16{12});
+    expectValue("request_preambles", Int16{5});
+    expectValue("universal_revision", Int16{5});
+    expectValue("transmitter_revision", Int16{2});
+    expectValue("software_revision", Int16{3});
+    expectValue("hardware_revision", Int16{3});
+    expectValue("physical_signaling_code", Int16{1});
+    expectValue("device_flags", Int16{1});
+    expectValue("device_id", Int32{0x012345});
+    expectValue("calibration_unit", Int16{45});
+    expectValue("measured_parameter", 12.75);
+
+    ASSERT_EQ(link->log().size(), 2u);
+    const Exchange& id = link->log()[0];
+    EXPECT_EQ(id.command, 0);
+    EXPECT_EQ(id.name, "read_unique_identifier");
+    EXPECT_EQ(id.updated, (std::vector<std::string>{"response_code", "device_status", "manufacturer_id", "device_type",
+                                                    "request_preambles", "universal_revision", "transmitter_revision",
+                                                    "software_revision", "hardware_revision", "physical_signaling_code",
+                                                    "device_flags", "device_id"}));
+    EXPECT_EQ(pv.name, "read_pv");
+    EXPECT_EQ(pv.responseCode, 0);
+    EXPECT_EQ(pv.updated,
+              (std::vector<std::string>{"response_code", "device_status", "calibration_unit", "measured_parameter"}));
+}
+
+TEST_F(HartLink, ADeviceThatDoesNotIdentifyItselfGetsNoOtherCommand) {
+    device->replies = {withChecksum({0x06, 0x80, 0x00, 0x02, 0x10, 0x00})};
+    EXPECT_THROW(link->send(1), TransportError);
+    EXPECT_EQ(device->requests.size(), 1u);
+    EXPECT_EQ(link->log().at(0).responseCode, 16);
+}
+
+struct ReplyCase {
+    const char* what;
+    Int16 command;
+    std::vector<std::pair<const char*, Variant>> before;  // host values set before the send
+    Bytes payload;
+    std::vector<std::pair<const char*, Variant>> expected;
+};
+
+TEST_F(HartLink, RepliesAreStoredAsHostValues) {
+    identify();
+    const std::vector<ReplyCase> cases = {
+        {"tag, descriptor, date",
+         13,
+         {},
+         {0x00, 0x00, 0x31, 0x4B, 0x71, 0xC3, 0x18, 0x01, 0x48, 0x11, 0x01, 0x4A,
+          0x03, 0x05, 0x58, 0x53, 0x20, 0x82, 0x08, 0x20, 0x18, 0x0C, 0x7B},
+         {{"tag", "LT-101 A"}, {"descriptor", "RADAR LEVEL"}, {"date", "24.12.2023"}}},
+        {"current, unit and value",
+         3,
+         {},
+         {0x00, 0x40, 0x41, 0x60, 0x00, 0x00, 0x2C, 0xC1, 0x48, 0x00, 0x00},
+         {{"device_status", Int16{0x40}},
+          {"output_current", 14.0},
+          {"calibration_unit", Int16{44}},
+          {"measured_parameter", -12.5}}},
+        {"six status bytes",
+         48,
+         {},
+         {0x00, 0x00, 0x02, 0x04, 0x81, 0x00, 0x00, 0xFF},
+         {{"xmtr_specific_status_0", Int16{2}},
+          {"xmtr_specific_status_1", Int16{4}},
+          {"xmtr_specific_status_2", Int16{0x81}},
+          {"xmtr_specific_status_5", Int16{255}}}},
+        {"final assembly number", 16, {}, {0x00, 0x00, 0x01, 0xE2, 0x40}, {{"final_assembly_number", Int32{123456}}}},
+        {"matrix position 113",
+         144,
+         {{"variable_array_index", Int16{113}}},
+         {0x00, 0x00, 0x71, 0x2C, 0x40, 0x20, 0x00, 0x00},
+         {{"variable_array_index", Int16{113}}, {"dist_unit", Int16{44}}, {"z_distance", 2.5}}},
+        {"matrix position 121, two bytes",
+         144,
+         {{"variable_array_index", Int16{121}}},
+         {0x00, 0x00, 0x79, 0xFB, 0x02, 0x11},
+         {{"nul_unit_b", Int16{251}}, {"service_locking", Int32{529}}}},
+        {"format table position 5",
+         142,
+         {{"format_table_index", Int16{5}}},
+         {0x00, 0x00, 0x05, 0x02},
+         {{"format", Int16{2}}}},
+        {"warning with data",
+         34,
+         {{"level_damping", 3.0}},
+         {0x08, 0x00, 0x40, 0xA0, 0x00, 0x00},
+         {{"response_code", Int16{8}}, {"level_damping", 5.0}}},
+    };
+    for (const ReplyCase& c : cases) {
+        for (const auto& [name, value] : c.before) host.setValue(name, value);
+        device->replies = {reply(static_cast<std::uint8_t>(c.command), c.payload)};
+        const Exchange e = link->send(c.command);
+        EXPECT_EQ(e.responseCode, c.payload[0]) << c.what;
+        EXPECT_EQ(e.deviceStatus, c.payload[1]) << c.what;
+        for (const auto& [name, value] : c.expected) {
+            SCOPED_TRACE(c.what);
+            expectValue(name, value);
+        }
+    }
+}
+
+TEST_F(HartLink, AnErrorCodeWithoutDataStoresOnlyTheStatus) {
+    identify();
+    host.setValue("measured_parameter", 1.0);
+    device->replies = {reply(1, {0x06, 0x80})};
+    const Exchange e = link->send(1);
+    EXPECT_EQ(e.responseCode, 6);
+    EXPECT_EQ(e.deviceStatus, 0x80);
+    EXPECT_EQ(e.updated, (std::vector<std::string>{"response_code", "device_status"}));
+    expectValue("response_code", Int16{6});
+    expectValue("device_status", Int16{0x80});
+    expectValue("measured_parameter", 1.0);
+}
+
+// Bit 7 of the first status byte: the device saw a communication error in the request.
+TEST_F(HartLink, ACommunicationErrorReportIsNoResponseCode) {
+    identify();
+    host.setValue("response_code", Int16{0});
+    device->replies = {reply(1, {0x88, 0x00})};
+    const Exchange e = link->send(1);
+    EXPECT_EQ(e.commStatus, 0x88);
+    EXPECT_EQ(e.updated, (std::vector<std::string>{"comm_status", "device_status"}));
+    expectValue("comm_status", Int16{0x08});
+    expectValue("response_code", Int16{0});
+
+    device->replies = {reply(145, {0x90, 0x00})};
+    host.setValue("variable_array_index", Int16{113});
+    host.setValue("dist_unit", Int16{45});
+    host.setValue("z_distance", 1.0);
+    EXPECT_THROW(link->transact(145, host.state().computeCommand("write_unit_parameter")), TransportError);
+}
+
+struct Malformed {
+    const char* what;
+    Bytes frame;
+    const char* message;
+};
+
+TEST_F(HartLink, MalformedRepliesAreRefusedAndChangeNothing) {
+    identify();
+    const std::vector<Malformed> cases = {
+        {"empty", {}, "empty reply"},
+        {"wrong checksum",
+         {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x07, 0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00, 0x00},
+         "checksum 0x00"},
+        {"byte count 1", withChecksum({0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x01, 0x00}), "byte count 1"},
+        {"byte count 0", withChecksum({0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x00}), "byte count 0"},
+        {"unknown delimiter", withChecksum({0x81, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x02, 0x00, 0x00}),
+         "unknown delimiter 0x81"},
+        {"the request echoed", {0x82, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x00, 0x79}, "unknown delimiter 0x82"},
+        {"short frame to a long request", withChecksum({0x06, 0x80, 0x01, 0x02, 0x00, 0x00}),
+         "answers a long-frame request"},
+        {"truncated data", {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x07, 0x00, 0x00, 0x2D, 0x41}, "truncated"},
+        {"truncated header", {0x86, 0x91, 0x0C, 0x01}, "truncated"},
+        {"bytes after the checksum",
+         {0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x02, 0x00, 0x00, 0x7F, 0x00},
+         "1 bytes after"},
+        {"another device", withChecksum({0x86, 0x91, 0x0C, 0x01, 0x23, 0x46, 0x01, 0x02, 0x00, 0x00}),
+         "another device"},
+        {"another manufacturer", withChecksum({0x86, 0x92, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x02, 0x00, 0x00}),
+         "address byte 0x92"},
+        {"master bit not as sent", withChecksum({0x86, 0x11, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x02, 0x00, 0x00}),
+         "address byte 0x11"},
+        {"another command", withChecksum({0x86, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x02, 0x02, 0x00, 0x00}),
+         "reply to command 2"},
+        {"code 0 with the float cut short", reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00}), "its items need 7"},
+        {"code 0 without data", reply(1, {0x00, 0x00}), "its items need 7"},
+    };
+    host.setValue("calibration_unit", Int16{44});
+    const auto before = values();
+    for (const Malformed& c : cases) {
+        device->replies = {c.frame};
+        try {
+            link->send(1);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const FrameError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+        const auto after = values();
+        for (std::size_t i = 0; i < before.size(); ++i)
+            EXPECT_TRUE(same(before[i].second, after[i].second)) << c.what << " changed " << before[i].first;
+    }
+    EXPECT_EQ(link->log().size(), 1u);  // the identification only
+}
+
+// A device in burst mode sets the burst bit of the address it answers from.
+TEST_F(HartLink, TheBurstBitOfTheReplyAddressIsTheDevicesOwn) {
+    identify();
+    device->replies = {withChecksum({0x86, 0xD1, 0x0C, 0x01, 0x23, 0x45, 0x26, 0x02, 0x00, 0x00})};
+    EXPECT_EQ(link->send(38).responseCode, 0);
+}
+
+TEST_F(HartLink, ARequestWithoutAUsableValueSendsNothing) {
+    identify();
+    EXPECT_THROW(link->send(17), CodecError);  // message has no value
+    host.setValue("message",
+                  "PR\xC3\x9C"
+                  "FUNG");
+    EXPECT_THROW(link->send(17), CodecError);
+    EXPECT_TRUE(device->requests.empty());
+}
+
+// post_edit_V7H1 sets variable_array_index to 113 and sends command 145 with the index, the
+// distance unit and z_distance.
+TEST_F(HartLink, ZDistanceWrittenByItsPostEditMethod) {
+    identify();
+    host.connect(link);
+    host.setValue("dist_unit", Int16{45});
+    host.setValue("z_distance", 1.5);
+    device->replies = {reply(145, {0x00, 0x00, 0x71, 0x2D, 0x3F, 0xC0, 0x00, 0x00})};
+    host.runMethod("post_edit_V7H1");
+    ASSERT_EQ(device->requests.size(), 1u);
+    EXPECT_EQ(device->requests[0],
+              (Bytes{0x82, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x91, 0x06, 0x71, 0x2D, 0x3F, 0xC0, 0x00, 0x00, 0x4C}));
+    ASSERT_EQ(host.sends().size(), 1u);
+    EXPECT_EQ(host.sends()[0].response, 0);
+    EXPECT_EQ(link->log().back().name, "write_unit_parameter");
+
+    // Write-protected: the code reaches the method, which reports it.
+    host.clearCalls();
+    device->replies = {reply(145, {0x07, 0x00})};
+    host.runMethod("post_edit_V7H1");
+    EXPECT_EQ(host.sends().back().response, 7);
+    int reported = 0;
+    for (const auto& call : host.calls())
+        if (call.member == "MethodExecution.DisplayResponseStatus") {
+            ++reported;
+            EXPECT_TRUE(call.args.at(1) == Variant(Int32{7}));
+        }
+    EXPECT_EQ(reported, 1);
+    host.connect(nullptr);
+}
+
+// The first send of a method run identifies the device first.
+TEST_F(HartLink, AMethodRunIdentifiesTheDeviceOnItsFirstSend) {
+    host.connect(link);
+    device->replies = {kIdentity, reply(38, {0x00, 0x00})};
+    host.runMethod("__QBX__ResetCCFMethod");
+    ASSERT_EQ(device->requests.size(), 2u);
+    EXPECT_EQ(device->requests[0], (Bytes{0x02, 0x80, 0x00, 0x00, 0x82}));
+    EXPECT_EQ(device->requests[1].at(6), 38);
+    host.connect(nullptr);
+}
+
+TEST_F(HartLink, WritesGoThroughTheCommandThatCarriesTheVariable) {
+    identify();
+    device->replies = {reply(145, {0x00, 0x00, 0x71, 0x2C, 0x40, 0x20, 0x00, 0x00})};
+    host.setValue("dist_unit", Int16{44});
+    link->write("z_distance", 2.5);
+    EXPECT_EQ(device->requests.back(),
+              (Bytes{0x82, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x91, 0x06, 0x71, 0x2C, 0x40, 0x20, 0x00, 0x00, 0xD2}));
+
+    // A unit is written at the first position that carries it.
+    device->replies = {reply(145, {0x00, 0x00, 0x71, 0x2D, 0x40, 0x20, 0x00, 0x00})};
+    link->write("dist_unit", Int16{45});
+    EXPECT_EQ(device->requests.back().at(8), 0x71);
+    EXPECT_EQ(device->requests.back().at(9), 0x2D);
+
+    // A universal variable goes with the others of its command.
+    host.setValue("descriptor", "RADAR LEVEL");
+    host.setValue("date", "24.12.2023");
+    device->replies = {reply(18, {0x07, 0x00})};
+    const Exchange e = link->write("tag", "LT-101 A");
+    EXPECT_EQ(e.command, 18);
+    EXPECT_EQ(e.responseCode, 7);
+    EXPECT_EQ(device->requests.back().at(7), 21);  // 6 + 12 + 3 data bytes
+    expectValue("tag", "LT-101 A");
+
+    EXPECT_THROW(link->write("percent_range", 1.0), std::invalid_argument);  // read only
+}
+
+TEST_F(HartLink, AWriteThatCannotBeEncodedKeepsTheOldValue) {
+    identify();
+    host.setValue("message", "OLD");
+    EXPECT_THROW(link->write("message", "{NEW}"), CodecError);
+    expectValue("message", "OLD");
+    EXPECT_TRUE(device->requests.empty());
+}
+
+TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {
+    identify();
+    device->replies = {reply(144, {0x00, 0x00, 0x71, 0x2D, 0x3F, 0xC0, 0x00, 0x00})};
+    EXPECT_EQ(link->read("z_distance").size(), 1u);
+    EXPECT_EQ(device->requests.back().at(6), 144);
+    EXPECT_EQ(device->requests.back().at(8), 113);
+    expectValue("z_distance", 1.5);
+
+    device->replies = {reply(142, {0x00, 0x00, 0x00, 0x03})};
+    link->read("format");
+    EXPECT_EQ(device->requests.back().at(6), 142);
+    EXPECT_EQ(device->requests.back().at(8), 0);
+    expectValue("format", Int16{3});
+
+    // calibration_unit is the digital unit of commands 1 and 3.
+    device->replies = {reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00}),
+                       reply(3, {0x00, 0x00, 0x41, 0x60, 0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00})};
+    const auto reads = link->read("calibration_unit");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].command, 1);
+    EXPECT_EQ(reads[1].command, 3);
+
+    EXPECT_THROW(link->read("polling_address"), std::invalid_argument);  // written only
+}
+
+// Every read command in number order, then 142 and 144 at every index of their arrays.
+TEST_F(HartLink, UploadReadsEveryReadCommandAndEveryIndexedPosition) {
+    identify();
+    device->answer = [](const Bytes& request) { return reply(request.at(6), {0x02, 0x00}); };
+    const auto exchanges = link->upload();
+
+    std::vector<std::pair<int, int>> sent;  // command, first data byte or -1
+    for (const Bytes& r : device->requests) sent.emplace_back(r.at(6), r.at(7) ? r.at(8) : -1);
+    std::vector<std::pair<int, int>> expected = {{0, -1},  {1, -1},  {2, -1},  {3, -1},  {12, -1}, {13, -1}, {14, -1},
+                                                 {15, -1}, {16, -1}, {48, -1}, {142, 0}, {142, 5}, {142, 6}};
+    for (int position : {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   32,  33,  34,  35,  37,  48,
+                         49,  50,  51,  52,  53,  54,  112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
+                         129, 130, 131, 133, 134, 144, 145, 147, 148, 149, 150, 151, 152, 153, 160, 163})
+        expected.emplace_back(144, position);
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(exchanges.size(), expected.size());
+}
+
+}  // namespace

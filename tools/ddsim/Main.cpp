@@ -1,0 +1,67 @@
+// ddsim: a simulated Sondrel II behind a HART-IP server, written from the HART command layouts
+// alone, so that a host and this device check each other.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#include "tools/ddsim/FactorySettings.h"
+#include "tools/ddsim/Options.h"
+#include "tools/ddsim/Responder.h"
+#include "tools/ddsim/Server.h"
+
+namespace {
+
+int stopWriteFd = -1;
+
+// A byte in the stop pipe wakes the server and every session; nobody reads it.
+void requestStop(int) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(stopWriteFd, &byte, 1);
+}
+
+int run(int argc, char** argv) {
+    ddsim::Options options;
+    try {
+        options = ddsim::parseOptions({argv + 1, static_cast<std::size_t>(argc - 1)});
+    } catch (const ddsim::UsageError& e) {
+        std::cerr << "ddsim: " << e.what() << "\n";
+        return 2;
+    }
+    if (options.help) {
+        ddsim::printUsage(std::cout);
+        return 0;
+    }
+
+    int stopPipe[2];
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("ddsim: pipe");
+        return 1;
+    }
+    stopWriteFd = stopPipe[1];
+    struct sigaction onStop {};
+    onStop.sa_handler = requestStop;
+    sigemptyset(&onStop.sa_mask);
+    ::sigaction(SIGINT, &onStop, nullptr);
+    ::sigaction(SIGTERM, &onStop, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    ddsim::Responder responder(ddsim::factoryDevice(), options.faults);
+    ddsim::Server server(responder, options.delayMs);
+    try {
+        std::uint16_t port = server.listen(options.bindAddress, options.port);
+        std::cout << "ddsim listening on " << options.bindAddress << ":" << port << std::endl;
+        server.serve(stopPipe[0]);
+    } catch (const std::system_error& e) {
+        std::cerr << "ddsim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

@@ -1,0 +1,105 @@
+#include "tools/ddsim/Options.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+namespace ddsim {
+
+namespace {
+
+// A whole number from 0 to `highest`, decimal or with a 0x prefix hexadecimal.
+unsigned number(std::string_view text, unsigned highest, const std::string& option) {
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > highest) {
+        throw UsageError(option + " needs a whole number from 0 to " + std::to_string(highest));
+    }
+    return value;
+}
+
+bool isLoopback(const std::string& address) {
+    in_addr a{};
+    return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+}  // namespace
+
+Options parseOptions(std::span<char* const> args) {
+    Options options;
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        const std::string option = args[at];
+        if (option == "-h" || option == "--help") {
+            options.help = true;
+            return options;
+        }
+        if (option == "--allow-remote") {
+            options.allowRemote = true;
+            continue;
+        }
+        if (!option.starts_with("--")) throw UsageError("unexpected argument " + option + " (see ddsim --help)");
+        if (at + 1 == args.size()) throw UsageError(option + " needs a value (see ddsim --help)");
+        const std::string value = args[++at];
+        constexpr unsigned byte = 255;
+        if (option == "--port") {
+            options.port = static_cast<std::uint16_t>(number(value, 65535, option));
+        } else if (option == "--bind") {
+            in_addr a{};
+            if (::inet_pton(AF_INET, value.c_str(), &a) != 1) throw UsageError("--bind needs an IPv4 address");
+            options.bindAddress = value;
+        } else if (option == "--code") {
+            std::size_t eq = value.find('=');
+            if (eq == std::string::npos) throw UsageError("--code needs COMMAND=CODE");
+            auto command = static_cast<std::uint8_t>(number(value.substr(0, eq), byte, option));
+            options.faults.forcedCodes[command] = static_cast<std::uint8_t>(number(value.substr(eq + 1), byte, option));
+        } else if (option == "--status") {
+            options.faults.extraStatus = static_cast<std::uint8_t>(number(value, byte, option));
+        } else if (option == "--delay") {
+            options.delayMs = number(value, std::numeric_limits<int>::max(), option);
+        } else if (option == "--drop") {
+            options.faults.droppedCommands.insert(static_cast<std::uint8_t>(number(value, byte, option)));
+        } else if (option == "--drop-every") {
+            options.faults.dropEvery = number(value, std::numeric_limits<unsigned>::max(), option);
+            if (options.faults.dropEvery == 0) throw UsageError("--drop-every needs a number from 1");
+        } else {
+            throw UsageError("unknown option " + option + " (see ddsim --help)");
+        }
+    }
+    // The device takes writes from anyone who reaches it, so it stays on loopback unless asked.
+    if (!isLoopback(options.bindAddress) && !options.allowRemote) {
+        throw UsageError("--bind " + options.bindAddress +
+                         " would make the device reachable from other machines; add --allow-remote to mean it");
+    }
+    return options;
+}
+
+void printUsage(std::ostream& out) {
+    out << "usage: ddsim [OPTIONS]\n"
+           "\n"
+           "A simulated Sondrel II (Orvane, device type 12, revision 2): a HART-IP server that answers\n"
+           "the device's HART commands from its own state. The first line on stdout is\n"
+           "\"ddsim listening on ADDRESS:PORT\". SIGINT or SIGTERM end it.\n"
+           "\n"
+           "options:\n"
+           "  --port N          TCP port (default 5094; 0: a free port)\n"
+           "  --bind ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
+           "  --allow-remote    allow a --bind address outside 127.0.0.0/8\n"
+           "  --code CMD=RC     answer command CMD with response code RC (repeatable); an error code\n"
+           "                    leaves the command undone, a warning code (8, 14, ...) keeps its data\n"
+           "  --status BYTE     device status bits to add to every reply (0x.. for hexadecimal)\n"
+           "  --delay MS        delay every HART reply by MS milliseconds\n"
+           "  --drop CMD        carry out command CMD but lose its reply (repeatable)\n"
+           "  --drop-every N    lose every N-th reply\n"
+           "  -h, --help        this text\n"
+           "\n"
+           "exit codes: 0 stopped by a signal or --help; 1 cannot listen; 2 wrong arguments\n";
+}
+
+}  // namespace ddsim

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of ddsim.
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "tools/ddsim/Responder.h"
+
+namespace ddsim {
+
+struct Options {
+    std::string bindAddress = "127.0.0.1";
+    std::uint16_t port = 5094;  // the HART-IP port
+    bool allowRemote = false;
+    unsigned delayMs = 0;
+    Faults faults;
+    bool help = false;
+};
+
+// A command line that ddsim cannot run with; the text says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Options parseOptions(std::span<char* const> args);  // the arguments after the program name
+void printUsage(std::ostream& out);
+
+}  // namespace ddsim

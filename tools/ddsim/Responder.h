@@ -1,0 +1,42 @@
+#pragma once
+// The device behind its HART interface: takes one request frame and gives the reply frame, or
+// nothing. Applies the addressing rules and the faults asked for on the command line. Safe to call
+// from several sessions at once.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "tools/ddsim/Device.h"
+#include "tools/ddsim/Encoding.h"
+#include "tools/ddsim/Frames.h"
+
+namespace ddsim {
+
+struct Faults {
+    // Response code to give instead of executing the command; a warning code lets the command run
+    // and replaces its success code.
+    std::map<std::uint8_t, std::uint8_t> forcedCodes;
+    std::uint8_t extraStatus = 0;  // or-ed into every reply's device status
+    std::set<std::uint8_t> droppedCommands;  // executed, but the reply is lost
+    unsigned dropEvery = 0;  // every n-th reply is lost; 0: none
+};
+
+class Responder {
+public:
+    Responder(Device device, Faults faults);
+
+    std::optional<Bytes> respond(ByteView frame);
+
+private:
+    bool addressedHere(const RequestFrame& request) const;
+    bool lost(std::uint8_t command);
+
+    std::mutex mutex_;
+    Device device_;
+    const Faults faults_;
+    unsigned long replies_ = 0;
+};
+
+}  // namespace ddsim

@@ -1,0 +1,82 @@
+#include "tools/ddsim/Server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "tools/ddsim/Session.h"
+
+namespace ddsim {
+
+namespace {
+[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+}  // namespace
+
+Server::Server(Responder& responder, unsigned delayMs) : responder_(responder), delayMs_(delayMs) {}
+
+Server::~Server() {
+    for (Running& s : sessions_) s.thread.join();
+    if (socket_ >= 0) ::close(socket_);
+}
+
+std::uint16_t Server::listen(const std::string& address, std::uint16_t port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1) {
+        errno = EINVAL;
+        fail("not an IPv4 address: " + address);
+    }
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) fail("socket");
+    int yes = 1;
+    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        fail("cannot bind " + address + ":" + std::to_string(port));
+    }
+    if (::listen(socket_, SOMAXCONN) != 0) fail("listen");
+    socklen_t size = sizeof at;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&at), &size) != 0) fail("getsockname");
+    return ntohs(at.sin_port);
+}
+
+void Server::serve(int stopFd) {
+    for (;;) {
+        pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            fail("poll");
+        }
+        if (fds[1].revents != 0) break;
+        int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;  // the client gave up meanwhile, or no descriptors are left
+        joinFinished();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([this, connection, stopFd, finished] {
+            Session(connection, responder_, stopFd, delayMs_).run();
+            ::close(connection);
+            *finished = true;
+        });
+        sessions_.push_back({std::move(thread), finished});
+    }
+    for (Running& s : sessions_) s.thread.join();
+    sessions_.clear();
+}
+
+void Server::joinFinished() {
+    for (auto s = sessions_.begin(); s != sessions_.end();) {
+        if (*s->finished) {
+            s->thread.join();
+            s = sessions_.erase(s);
+        } else {
+            ++s;
+        }
+    }
+}
+
+}  // namespace ddsim

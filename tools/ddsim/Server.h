@@ -1,0 +1,43 @@
+#pragma once
+// The TCP side of the HART-IP server: listens on one address, runs one Session per connection on
+// its own thread, and ends them all when told to stop.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tools/ddsim/Responder.h"
+
+namespace ddsim {
+
+class Server {
+public:
+    Server(Responder& responder, unsigned delayMs);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds to the IPv4 `address` and listens; returns the port, the one the system chose when
+    // `port` is 0. Throws std::system_error.
+    std::uint16_t listen(const std::string& address, std::uint16_t port);
+
+    // Accepts connections until `stopFd` becomes readable, then waits until every session has ended
+    // (each session watches `stopFd` as well).
+    void serve(int stopFd);
+
+private:
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    void joinFinished();
+
+    Responder& responder_;
+    unsigned delayMs_;
+    int socket_ = -1;
+    std::list<Running> sessions_;
+};
+
+}  // namespace ddsim

@@ -103,11 +103,13 @@ const EditCase cases[] = {
     refuses("tag given as a number", {}, "tag", 7, "type", "tag takes a text"),
     refuses("message one character too long", {}, "message", std::string(33, 'A'), "length",
             "message takes at most 32 characters; 33 given"),
-    accepts("date on a leap day", {}, "date", "2024-02-29", Variant("2024-02-29")),
-    refuses("leap day of a common year", {}, "date", "2023-02-29", "date",
-            "date takes a date from 1900-01-01 to 2155-12-31 as YYYY-MM-DD"),
-    refuses("date past one byte of years", {}, "date", "2156-01-01", "date",
-            "date takes a date from 1900-01-01 to 2155-12-31 as YYYY-MM-DD"),
+    accepts("date on a leap day", {}, "date", "29.02.2024", Variant("29.02.2024")),
+    refuses("leap day of a common year", {}, "date", "29.02.2023", "date",
+            "date takes a date DD.MM.YYYY from 01.01.1900 to 31.12.2155"),
+    refuses("date past one byte of years", {}, "date", "01.01.2156", "date",
+            "date takes a date DD.MM.YYYY from 01.01.1900 to 31.12.2155"),
+    refuses("date in another order", {}, "date", "2024-02-29", "date",
+            "date takes a date DD.MM.YYYY from 01.01.1900 to 31.12.2155"),
 };
 
 class ServeValidation : public testing_support::HostFixture, public ::testing::WithParamInterface<EditCase> {};

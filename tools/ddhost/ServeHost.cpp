@@ -87,8 +87,12 @@ struct ServeHost::MenuEntries {
     std::optional<std::string> error;
 };
 
-ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::shared_ptr<Device> device)
-    : host_(host), information_(std::move(information)) {
+ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::shared_ptr<Device> device,
+                     std::string connection)
+    : host_(host),
+      information_(std::move(information)),
+      link_(std::dynamic_pointer_cast<hart::DeviceLink>(device)),
+      connection_(std::move(connection)) {
     HostLock lock(*this);
     // A server runs for long: keep no record of host calls except while a menu is computed.
     host_.record(false);
@@ -142,7 +146,7 @@ Reply ServeHost::identity(const std::string& language) {
              {"deviceIcon", pictureJson(info.DeviceIcon())},
              {"manufacturerIcon", pictureJson(info.ManufacturerIcon())},
              {"language", language},
-             {"connection", "in-memory host"}}};
+             {"connection", connection_}}};
 }
 
 std::optional<std::string> ServeHost::icon(const std::string& which) {
@@ -365,8 +369,12 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
             reply = {422, {{"error", refused->message}, {"reason", refused->reason}}};
         } else {
             const Variant& stored = std::get<Variant>(checked);
-            host_.setValue(name, stored);
             log_.add({{"kind", "write"}, {"variable", name}, {"value", valueJson(stored)}});
+            if (!link_) host_.setValue(name, stored);
+            if (auto failed = link_ ? writeToDevice(name, stored) : std::nullopt) {
+                endActivity("failed");
+                return *failed;
+            }
             json runs = json::array();
             for (const std::string& method : v.postEditMethods) {
                 {
@@ -387,11 +395,51 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
     return reply;
 }
 
+std::optional<Reply> ServeHost::writeToDevice(const std::string& name, const Variant& value) {
+    Variant before = host_.value(name);
+    try {
+        hart::Exchange written = link_->write(name, value);
+        logExchange(written);
+        // The device refused or changed the value: show what it holds now.
+        if (written.responseCode != 0)
+            for (const hart::Exchange& e : link_->read(name)) logExchange(e);
+    } catch (const std::invalid_argument&) {
+        // A setting of the host itself, which no command of the device carries.
+        host_.setValue(name, value);
+        log_.add({{"kind", "kept"}, {"variable", name}});
+    } catch (const std::exception& e) {
+        host_.setValue(name, before);
+        log_.add({{"kind", "device-error"}, {"variable", name}, {"error", e.what()}});
+        return Reply{502, {{"error", "writing " + name + " to the device failed: " + e.what()}}};
+    }
+    return std::nullopt;
+}
+
+void ServeHost::logExchange(const hart::Exchange& exchange) {
+    log_.add({{"kind", "send"}, {"run", 0}, {"command", exchange.command}, {"name", exchange.name}});
+    if (exchange.responseCode == 0) return;
+    std::string description;
+    if (host_.object<CommandDefinitionObject>(exchange.name)) {
+        host_.compute(exchange.name);
+        description = responseDescription(host_.item(exchange.name).as<CommandDefinition>(), exchange.responseCode);
+    }
+    log_.add({{"kind", "response"}, {"run", 0}, {"command", exchange.command}, {"name", exchange.name},
+              {"code", exchange.responseCode}, {"description", description}});
+}
+
 std::vector<std::string> ServeHost::refresh(const std::string& variable) {
     auto it = refreshes_.find(variable);
     if (it == refreshes_.end()) return {};
     for (const std::string& item : it->second) {
-        if (host_.variable(item)) host_.compute(item);
+        if (!host_.variable(item)) continue;
+        if (link_) {
+            try {
+                for (const hart::Exchange& e : link_->read(item)) logExchange(e);
+            } catch (const std::exception& e) {
+                log_.add({{"kind", "device-error"}, {"variable", item}, {"error", e.what()}});
+            }
+        }
+        host_.compute(item);
     }
     log_.add({{"kind", "refresh"}, {"variable", variable}, {"items", it->second}});
     return it->second;
@@ -476,12 +524,22 @@ Reply ServeHost::trend(const std::string& language) {
     json values = json::array();
     for (const MenuEntries::Entry& e : computed.entries) {
         if (!e.name || e.kind != KindVariable) continue;
+        std::optional<std::string> failed;
+        if (link_) {
+            try {
+                link_->read(*e.name);
+            } catch (const std::exception& x) {
+                failed = x.what();
+            }
+        }
         json entry = variableEntry(*e.name, language);
+        if (failed) entry["error"] = *failed;
         values.push_back({{"name", *e.name},
                           {"label", entry.value("label", *e.name)},
                           {"unit", entry.value("unit", "")},
                           {"value", entry.value("value", json())},
-                          {"text", entry.value("text", "")}});
+                          {"text", entry.value("text", "")},
+                          {"error", entry.value("error", "")}});
     }
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     return {200, {{"time", now.count()}, {"values", std::move(values)}}};

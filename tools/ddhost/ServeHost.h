@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostlib/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "tools/ddhost/ServeLog.h"
 
@@ -30,9 +31,10 @@ class ServeHost {
 public:
     // `host` holds the loaded and registered component; `information` is its KernelInformation.
     // Both must outlive this object. Sends of method runs go to `device`, or without one to the
-    // host's simulated answers, and each is logged.
+    // host's simulated answers, and each is logged. When `device` is a DeviceLink, writes go to
+    // the device through it, refreshes and the trend read from it; `connection` names it.
     ServeHost(QBXHartComps::memory::Host& host, platform::Ptr<QBXHartComps::IKernelInformation> information,
-              std::shared_ptr<QBXHartComps::memory::Device> device = nullptr);
+              std::shared_ptr<QBXHartComps::memory::Device> device = nullptr, std::string connection = "in-memory host");
     // Waits for a method run in progress.
     ~ServeHost();
     ServeHost(const ServeHost&) = delete;
@@ -85,9 +87,14 @@ private:
     // Runs `name` on this thread (the host lock held) and logs it; returns the outcome.
     std::string runLogged(const std::string& name, const std::string& why);
     std::vector<std::string> refresh(const std::string& variable);
+    // Writes the checked value through the link; nullopt when written, else the failure's reply.
+    std::optional<Reply> writeToDevice(const std::string& name, const platform::Variant& value);
+    void logExchange(const QBXHartComps::hart::Exchange& exchange);
 
     QBXHartComps::memory::Host& host_;
     platform::Ptr<QBXHartComps::IKernelInformation> information_;
+    std::shared_ptr<QBXHartComps::hart::DeviceLink> link_;  // null: no device behind the host
+    std::string connection_;
     std::mutex hostMutex_;
     Log log_;
     std::map<std::string, std::vector<std::string>> refreshes_;  // right-side variable -> left-side items

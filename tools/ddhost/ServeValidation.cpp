@@ -136,16 +136,15 @@ Result checkPackedAscii(const ComputedVariable& v, const nlohmann::json& input) 
     return Variant(text);
 }
 
-// A date as YYYY-MM-DD; HART carries the year as an offset from 1900 in one byte.
+// A date as the host holds it, DD.MM.YYYY; HART carries the year as an offset from 1900 in one byte.
 Result checkDate(const ComputedVariable& v, const nlohmann::json& input) {
-    auto refused = [&] { return Refusal{"date", v.name + " takes a date from 1900-01-01 to 2155-12-31 as YYYY-MM-DD"}; };
+    auto refused = [&] { return Refusal{"date", v.name + " takes a date DD.MM.YYYY from 01.01.1900 to 31.12.2155"}; };
     if (!input.is_string()) return refused();
     const std::string& text = input.get_ref<const std::string&>();
-    int year = 0, month = 0, day = 0;
-    char rest = 0;
-    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3 ||
-        text[4] != '-' || text[7] != '-')
-        return refused();
+    if (text.size() != 10 || text[2] != '.' || text[5] != '.') return refused();
+    for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return refused();
+    const int day = std::stoi(text.substr(0, 2)), month = std::stoi(text.substr(3, 2)), year = std::stoi(text.substr(6, 4));
     static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (year < 1900 || year > 2155 || month < 1 || month > 12 || day < 1 || day > days[month - 1] ||

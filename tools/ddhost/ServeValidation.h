@@ -21,7 +21,8 @@ struct Refusal {
 };
 
 // The value to store (a double for floats, a 16-bit integer where it fits and a 32-bit one
-// otherwise for whole numbers, a text for packed ASCII and dates), or why it is refused.
+// otherwise for whole numbers, a text for packed ASCII and for dates DD.MM.YYYY), or why it is
+// refused.
 std::variant<platform::Variant, Refusal> validateEdit(const ComputedVariable& variable, const nlohmann::json& input);
 
 }  // namespace ddhost::serve

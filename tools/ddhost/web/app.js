@@ -136,8 +136,10 @@ function editControl(v) {
       return [element('span', {}, input, counter), () => input.value];
     }
     case 'date': {
-      const input = element('input', { type: 'date', value: v.value ?? '', disabled, 'aria-label': v.label });
-      return [input, () => input.value];
+      // The host holds dates as DD.MM.YYYY; the date field works in YYYY-MM-DD.
+      const shown = typeof v.value === 'string' ? v.value.split('.').reverse().join('-') : '';
+      const input = element('input', { type: 'date', value: shown, disabled, 'aria-label': v.label });
+      return [input, () => input.value.split('-').reverse().join('.')];
     }
     default:
       return [null, null];
@@ -250,6 +252,8 @@ function logText(e) {
     case 'refused': return `✗ ${e.variable} := ${JSON.stringify(e.value)} refused: ${e.message}`;
     case 'refresh': return `↻ ${e.variable} changed: refreshed ${e.items.join(', ')}`;
     case 'abort': return `abort requested for ${e.method}`;
+    case 'kept': return `${e.variable} is a setting of this host: no command of the device carries it`;
+    case 'device-error': return `✗ device: ${e.variable}: ${e.error}`;
     default: return JSON.stringify(e);
   }
 }

@@ -120,6 +120,9 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
 
 ServeHost::~ServeHost() {
     if (worker_.joinable()) worker_.join();
+    // The logged device refers to this object: the host's sends go back to its own answers.
+    HostLock lock(*this);
+    host_.connect(nullptr);
 }
 
 // ---------------------------------------------------------------- identity

@@ -35,7 +35,7 @@ public:
     // the device through it, refreshes and the trend read from it; `connection` names it.
     ServeHost(QBXHartComps::memory::Host& host, platform::Ptr<QBXHartComps::IKernelInformation> information,
               std::shared_ptr<QBXHartComps::memory::Device> device = nullptr, std::string connection = "in-memory host");
-    // Waits for a method run in progress.
+    // Waits for a method run in progress and disconnects the host's device.
     ~ServeHost();
     ServeHost(const ServeHost&) = delete;
     ServeHost& operator=(const ServeHost&) = delete;

@@ -4,11 +4,15 @@
 
 BUILD_DIR := build
 REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
-PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev tshark
+PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev
+# ddhost serve: its HTTP server and JSON; chromium for its browser tests (e2e/, driven by node).
+PACKAGES += pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium
+# The wire test: tshark decodes what ddhost and ddsim exchange (dumpcap captures it).
+PACKAGES += tshark
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test
+.PHONY: deps build run test serve
 
 deps:
 	@missing=""; \
@@ -17,6 +21,11 @@ deps:
 		echo "installing:$$missing"; \
 		$(SUDO) apt-get update && \
 		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@if [ ! -d e2e/node_modules ]; then \
+		command -v npm >/dev/null || { $(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends nodejs npm; }; \
+		echo "installing the browser tests' packages (npm ci in e2e/)"; \
+		cd e2e && npm ci --no-audit --no-fund; \
 	fi
 
 build: deps
@@ -50,6 +59,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+
+# The browser host on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl-C; `make serve SERVE_ARGS="--lang de"`.
+SERVE_PORT := 8080
+serve: build
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
+	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost serve --port $(SERVE_PORT) $(SERVE_ARGS)
 
 # Benchmarks and the measured figures (README, "Performance"), built in their own folder.
 BENCH_DIR := build-bench

@@ -53,6 +53,7 @@ int runInfo(Context& context, const Args& args);
 int runDump(Context& context, const Args& args);
 int runMenu(Context& context, const Args& args);
 int runRun(Context& context, const Args& args);
+int runServe(Context& context, const Args& args);
 int runUpload(Context& context, const Args& args);
 int runRead(Context& context, const Args& args);
 int runWrite(Context& context, const Args& args);

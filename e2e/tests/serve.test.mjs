@@ -1,0 +1,134 @@
+// A user's paths through the page of ddhost serve, in Debian's chromium. Each path leaves a
+// screenshot in the artifacts folder.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, screenshot, startServe } from './support.mjs';
+
+let server;
+let browser;
+let page;
+
+const row = (name) => page.locator(`#entries tr.variable[data-name="${name}"]`);
+const logLines = () => page.locator('#log li').allTextContents();
+
+async function openMenu(name) {
+  await page.locator(`nav button.menu-link[data-menu="${name}"]`).first().click();
+  await page.locator('#menu-title .item-name', { hasText: `[${name}]` }).waitFor();
+}
+
+async function setValue(name, value) {
+  await row(name).locator('input').first().fill(String(value));
+  await row(name).locator('button.set').click();
+}
+
+async function fetchJson(path) {
+  const res = await fetch(new URL(path, server.url));
+  return res.json();
+}
+
+before(async () => {
+  server = await startServe();
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  await page.goto(server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  if (server) {
+    const { code, stderr } = await server.stop();
+    assert.equal(code, 0, 'ddhost serve ends cleanly on SIGTERM: ' + stderr);
+  }
+});
+
+test('the page opens on the root menu with the device identity and both icons', async () => {
+  await page.locator('#menu-title .item-name', { hasText: '[root_menu]' }).waitFor();
+  assert.equal(await page.locator('#device-name').textContent(), 'Sondrel II / QTR 23x / V2.0');
+  assert.match(await page.locator('#device-meta').textContent(), /Level \(Microwave\) · Orvane · version 1\.4\.188\.39/);
+  for (const [icon, size] of [['#device-icon', 48], ['#manufacturer-icon', 32]]) {
+    await page.waitForFunction((sel) => document.querySelector(sel).naturalWidth > 0, icon);
+    assert.equal(await page.locator(icon).evaluate((img) => img.naturalWidth), size);
+  }
+  assert.equal(await page.locator('#menu-title').textContent(), 'Online [root_menu]');
+  const submenus = await page.locator('#entries tr.submenu button').allTextContents();
+  assert.deepEqual(submenus, ['▸ MATRIX GROUP SEL.', '▸ DEVICE DATA', '▸ HART OUTPUT']);
+  assert.equal(await row('measured_parameter').locator('.label-text').textContent(), 'MEASURED VALUE');
+  assert.equal(await row('measured_parameter').locator('.tag.read-only').count(), 1);
+  assert.equal(await row('measured_parameter').locator('button.set').count(), 0);
+  // The host menus that StdMenuEntry names, and the one it names that is no menu.
+  assert.match(await page.locator('nav').textContent(), /__QBX__status_display \(not a menu of this component\)/);
+  await screenshot(page, '01-root-menu');
+});
+
+test('switching to German shows the German sections of the labels', async () => {
+  await page.locator('#language').selectOption('de');
+  await page.locator('nav button.menu-link', { hasText: 'MATRIXGRUPPENAUSW.' }).first().waitFor();
+  await openMenu('CALIBRATION');
+  assert.equal(await page.locator('#menu-title').textContent(), 'GRUNDABGLEICH [CALIBRATION]');
+  assert.equal(await row('empty_value').locator('.label-text').textContent(), 'ABGLEICH LEER');
+  await screenshot(page, '02-german');
+  await page.locator('#language').selectOption('en');
+  await page.locator('#menu-title', { hasText: 'CALIBRATION [CALIBRATION]' }).waitFor();
+});
+
+test('in SERVICES a service layer other than 0 brings the service labels and greys out what is invalid', async () => {
+  await openMenu('SERVICES');
+  const label = (name) => row(name).locator('.label-text').textContent();
+  assert.equal(await label('z_distance'), 'Z-DISTANCE');
+  assert.equal(await row('module_type').getAttribute('class'), 'variable');
+  await setValue('service_index', 3);
+  await page.locator('#entries tr.variable[data-name="service_index"] .message.ok').waitFor();
+  assert.equal(await label('z_distance'), 'SERVICE DATA');
+  assert.equal(await label('type_of_antenna'), 'SERVICE DATA');
+  assert.equal(await row('service_index').locator('td.value').textContent(), '003');
+  for (const invalid of ['module_type', 'record_tvg', 'uncorrected_distance']) {
+    assert.equal(await row(invalid).getAttribute('class'), 'variable invalid');
+    assert.equal(await row(invalid).evaluate((tr) => getComputedStyle(tr.cells[0]).color), 'rgb(160, 167, 174)');
+  }
+  // tank_status became writable under the service layer, minimum_sn read only.
+  assert.equal(await row('tank_status').locator('button.set').count(), 1);
+  assert.equal(await row('minimum_sn').locator('button.set').count(), 0);
+  await screenshot(page, '03-services-layer-3');
+});
+
+test('a new z_distance runs post_edit_V7H1, which sends command 145', async () => {
+  await setValue('z_distance', 1.25);
+  const message = row('z_distance').locator('.message.ok');
+  await message.waitFor();
+  assert.match(await message.textContent(), /post_edit_V7H1 finished/);
+  assert.equal(await row('z_distance').locator('td.value').textContent(), '1.250');
+  await page.locator('#log li', { hasText: '■ post_edit_V7H1 finished' }).waitFor();
+  const lines = await logLines();
+  const start = lines.lastIndexOf('▶ post_edit_V7H1 (post-edit of z_distance)');
+  assert.ok(start >= 0, lines.join('\n'));
+  assert.deepEqual(lines.slice(start, start + 3),
+    ['▶ post_edit_V7H1 (post-edit of z_distance)', '→ command 145 write_unit_parameter', '■ post_edit_V7H1 finished']);
+  await screenshot(page, '04-z-distance-written');
+});
+
+test('a value outside the limits is refused and nothing is written', async () => {
+  const sendsBefore = (await logLines()).filter((l) => l.startsWith('→')).length;
+  await setValue('z_distance', 20000);
+  const message = row('z_distance').locator('.message.error');
+  await message.waitFor();
+  assert.equal(await message.textContent(), 'z_distance must be from -19999 to 19999; 20000 is outside');
+  assert.equal((await fetchJson('/api/variables/z_distance')).value, 1.25);
+  await page.locator('#log li.refused').last().waitFor();
+  assert.equal((await logLines()).filter((l) => l.startsWith('→')).length, sendsBefore);
+  await screenshot(page, '05-refused');
+});
+
+test('the reset method runs from menu_Diagnosis and logs command 38', async () => {
+  await openMenu('menu_Diagnosis');
+  const method = page.locator('#entries tr.method[data-name="__QBX__ResetCCFMethod"]');
+  assert.match(await method.textContent(), /Clear Configuration Changed Flag/);
+  await method.locator('button.run').click();
+  await page.locator('#run-state', { hasText: '__QBX__ResetCCFMethod: finished' }).waitFor();
+  await page.locator('#log li', { hasText: '■ __QBX__ResetCCFMethod finished' }).waitFor();
+  const lines = await logLines();
+  const start = lines.lastIndexOf('▶ __QBX__ResetCCFMethod (button)');
+  assert.deepEqual(lines.slice(start, start + 3),
+    ['▶ __QBX__ResetCCFMethod (button)', '→ command 38 reset_configuration_change_flag', '■ __QBX__ResetCCFMethod finished']);
+  assert.equal(await page.locator('#abort').isDisabled(), true);
+  await screenshot(page, '06-reset-method');
+});

@@ -1,0 +1,70 @@
+// What every browser test needs: ddhost serve on a free loopback port with the component
+// registered in a scratch registry, and Debian's chromium with a fresh profile.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const ddhost = process.env.DDHOST || resolve(here, '../../build/ddhost');
+export const artifacts = process.env.E2E_ARTIFACTS || resolve(here, '../../build/e2e-artifacts');
+
+// Starts `ddhost serve --port 0 ARGS...`; resolves once it prints the address it serves.
+export async function startServe(args = []) {
+  const scratch = mkdtempSync(join(tmpdir(), 'ddhost-serve-'));
+  const env = { ...process.env, QBX_REGISTRY: join(scratch, 'registry.txt'), HOME: scratch };
+  execFileSync(ddhost, ['register'], { env, stdio: 'ignore' });
+  const child = spawn(ddhost, ['serve', '--port', '0', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+  const url = await new Promise((found, failed) => {
+    let stdout = '';
+    const timer = setTimeout(() => failed(new Error('ddhost serve printed no address within 60 s: ' + stderr)), 60000);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const match = /^serving on (http:\/\/\S+\/)$/m.exec(stdout);
+      if (match) {
+        clearTimeout(timer);
+        found(match[1]);
+      }
+    });
+    exited.then(({ code }) => failed(new Error(`ddhost serve ended with ${code}: ${stderr}`)));
+  });
+  return {
+    url,
+    scratch,
+    // Ends the server as a user does (SIGTERM) and resolves with its exit code and stderr.
+    async stop() {
+      child.kill('SIGTERM');
+      const { code } = await exited;
+      rmSync(scratch, { recursive: true, force: true });
+      return { code, stderr };
+    },
+  };
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'ddhost-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1400, height: 900 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function screenshot(page, name) {
+  mkdirSync(artifacts, { recursive: true });
+  await page.screenshot({ path: join(artifacts, name + '.png'), fullPage: true });
+}

@@ -1,0 +1,44 @@
+// The display and edit formats of arithmetic variables, as ddhost serve shows and checks numbers.
+#include <gtest/gtest.h>
+
+#include "tools/ddhost/ServeFormat.h"
+
+namespace {
+
+using ddhost::serve::NumberFormat;
+
+struct Shown {
+    const char* format;
+    double value;
+    const char* text;
+};
+
+TEST(ServeFormat, ShowsNumbersAsTheFormatSays) {
+    const Shown cases[] = {
+        {"6.1f", 1.26, "   1.3"}, {"10.3f", -19999, "-19999.000"}, {".4f", 1.25, "1.2500"}, {"03u", 7, "007"},
+        {"01u", 0, "0"},          {"04u", 12.6, "0013"},            {"%G", 0.0001, "0.0001"}, {"%G", 1e7, "1E+07"},
+        {"3u", -2, "-2"},
+    };
+    for (const Shown& c : cases) {
+        auto f = NumberFormat::parse(c.format);
+        ASSERT_TRUE(f) << c.format;
+        EXPECT_EQ(f->format(c.value), c.text) << c.format << " " << c.value;
+    }
+}
+
+TEST(ServeFormat, DecimalsThatAnEditCanCarry) {
+    EXPECT_EQ(NumberFormat::parse("10.3f")->decimals(), 3);
+    EXPECT_EQ(NumberFormat::parse("3.0f")->decimals(), 0);
+    EXPECT_EQ(NumberFormat::parse("f")->decimals(), 6);
+    EXPECT_EQ(NumberFormat::parse("03u")->decimals(), 0);
+    EXPECT_EQ(NumberFormat::parse("%G")->decimals(), std::nullopt);
+}
+
+// Only flags, width, precision and a number conversion ever reach snprintf.
+TEST(ServeFormat, RefusesWhatIsNoNumberConversion) {
+    for (const char* bad : {"", "%", "%n", "6.1s", "6.1", "*d", "123.1f", "1.123f", "6.1lf", "%%d", "6.1f ", "5c"}) {
+        EXPECT_FALSE(NumberFormat::parse(bad)) << '"' << bad << '"';
+    }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The host behind ddhost serve's page, without its HTTP server: writes and what follows them,
+// menus as the page shows them, method runs on the worker thread and their abort.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "HostFixture.h"
+#include "shell/ComponentClasses.h"
+#include "shell/EntryPoints.h"
+#include "tools/ddhost/ServeHost.h"
+
+namespace {
+
+using namespace QBXHartComps;
+using ddhost::serve::ServeHost;
+using nlohmann::json;
+using platform::Variant;
+
+Ptr<IKernelInformation> kernelInformation() {
+    void* out = nullptr;
+    EXPECT_EQ(DllGetClassObject(shell::CLSID_KernelInformation, platform::IClassFactory::iid, &out), platform::S_OK);
+    auto factory = Ptr<platform::IClassFactory>::adopt(static_cast<platform::IClassFactory*>(out));
+    void* obj = nullptr;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IKernelInformation::iid, &obj), platform::S_OK);
+    return Ptr<IKernelInformation>::adopt(static_cast<IKernelInformation*>(obj));
+}
+
+class ServeHostTest : public testing_support::HostFixture {
+protected:
+    std::vector<json> logOf(const std::string& kind, const std::string& language = "en") {
+        std::vector<json> out;
+        const json log = serve.log(0, language).body;
+        for (const json& e : log["entries"])
+            if (e["kind"] == kind) out.push_back(e);
+        return out;
+    }
+    std::vector<std::string> logKinds() {
+        std::vector<std::string> out;
+        const json log = serve.log(0, "en").body;
+        for (const json& e : log["entries"]) out.push_back(e["kind"]);
+        return out;
+    }
+
+    ServeHost serve{host, kernelInformation()};
+};
+
+TEST_F(ServeHostTest, RefusedWriteWritesNothingAndSendsNothing) {
+    host.setValue("z_distance", Variant(1.0));
+    auto reply = serve.write("z_distance", 20000, "en");
+    EXPECT_EQ(reply.status, 422);
+    EXPECT_EQ(reply.body["reason"], "limits");
+    EXPECT_TRUE(host.value("z_distance") == Variant(1.0));
+    EXPECT_EQ(logKinds(), std::vector<std::string>{"refused"});
+    EXPECT_EQ(serve.runState().body["outcome"], "refused");
+}
+
+TEST_F(ServeHostTest, WriteRunsThePostEditMethodThenRefreshesTheLeftSides) {
+    auto reply = serve.write("service_index", 3, "en");
+    ASSERT_EQ(reply.status, 200) << reply.body.dump();
+    EXPECT_TRUE(host.value("service_index") == Variant(std::int16_t{3}));
+    EXPECT_EQ(reply.body["postEdit"], json::parse(R"([{"method":"post_edit_V7H0","outcome":"finished"}])"));
+    const json refreshed = {"z_distance", "type_of_antenna", "tank_status", "minimum_sn", "mam_configuration"};
+    EXPECT_EQ(reply.body["refreshed"], refreshed);
+    EXPECT_EQ(logKinds(), (std::vector<std::string>{"write", "run", "send", "end", "refresh"}));
+    EXPECT_EQ(logOf("send")[0]["command"], 145);
+    EXPECT_EQ(logOf("send")[0]["name"], "write_unit_parameter");
+    // The refreshed items were computed anew: tank_status follows the new service layer.
+    EXPECT_EQ(serve.variable("tank_status", "en").body["writable"], true);
+}
+
+TEST_F(ServeHostTest, NonZeroResponseCodeIsLoggedWithTheCommandsDescription) {
+    host.setResponse(145, 16);
+    ASSERT_EQ(serve.write("z_distance", 1.5, "en").status, 200);
+    auto responses = logOf("response");
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0]["command"], 145);
+    EXPECT_EQ(responses[0]["code"], 16);
+    EXPECT_EQ(responses[0]["description"], "Access restricted");
+    EXPECT_EQ(logOf("response", "de")[0]["description"], "Zugriff eingeschr");
+    EXPECT_EQ(logOf("end")[0]["outcome"], "finished");
+}
+
+TEST_F(ServeHostTest, EntriesReachedThroughACollectionMemberShowItsDescription) {
+    auto entry = [&](const char* language) { return serve.menu("SERVICES", language).body["entries"][1]; };
+    EXPECT_EQ(entry("en")["label"], "Z-DISTANCE");
+    EXPECT_EQ(entry("en")["member"], "var_z_distance.Z_DISTANCE");
+    host.setValue("service_index", Variant(std::int16_t{3}));
+    EXPECT_EQ(entry("en")["label"], "SERVICE DATA");
+    EXPECT_EQ(entry("en")["member"], "var_z_distance.Z_SERVICE");
+    EXPECT_EQ(entry("de")["label"], "SERVICE DATEN");
+    EXPECT_EQ(entry("en")["name"], "z_distance");
+}
+
+TEST_F(ServeHostTest, UnitsComeFromTheUnitRelationsElseTheConstantUnit) {
+    EXPECT_EQ(serve.variable("z_distance", "en").body["unit"], "");
+    host.setValue("dist_unit", Variant(std::int16_t{45}));
+    EXPECT_EQ(serve.variable("z_distance", "en").body["unit"], "m");
+    EXPECT_EQ(serve.variable("output_current", "en").body["unit"], "mA");
+}
+
+TEST_F(ServeHostTest, MenuTreeHoldsTheRootMenusTheStandardMenuEntriesAndTheRest) {
+    json tree = serve.menuTree("en").body;
+    std::vector<std::string> names;
+    for (const json& m : tree["host"]) names.push_back(m["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"UPLOAD_MENU_DTM", "matrix_parameters", "menuObserveTrend",
+                                               "__QBX__status_display", "__QBX__connection_menu"}));
+    EXPECT_EQ(tree["host"][0]["stdMenuIds"], json({1, 2}));
+    EXPECT_EQ(tree["host"][3]["missing"], true);
+    names.clear();
+    for (const json& m : tree["other"]) names.push_back(m["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"hot_key", "upload_variables", "menu_Diagnosis", "menu_Header"}));
+    ASSERT_EQ(tree["device"][0]["name"], "root_menu");
+    EXPECT_EQ(tree["device"][0]["children"].size(), 3u);
+    EXPECT_EQ(tree["device"][0]["children"][0]["children"].size(), 7u);
+}
+
+TEST_F(ServeHostTest, UnknownItemsAreNotFound) {
+    EXPECT_EQ(serve.startRun("no_such_method").status, 404);
+    EXPECT_EQ(serve.startRun("z_distance").status, 404);
+    EXPECT_EQ(serve.write("no_such_variable", 1, "en").status, 404);
+    EXPECT_EQ(serve.menu("z_distance", "en").status, 404);
+    EXPECT_EQ(serve.abortRun().status, 409);
+}
+
+TEST_F(ServeHostTest, DeviceIconAsABottomUpBitmap) {
+    auto bmp = serve.icon("device");
+    ASSERT_TRUE(bmp);
+    ASSERT_EQ(bmp->size(), 54u + 48 * 48 * 3);
+    EXPECT_EQ(bmp->substr(0, 2), "BM");
+    Ptr<platform::IPicture> picture = kernelInformation()->DeviceIcon();
+    const auto& pixels = picture->Pixels();
+    // The file's first row is the picture's last.
+    EXPECT_EQ(bmp->substr(54, 48 * 3), std::string(pixels.end() - 48 * 3, pixels.end()));
+    EXPECT_FALSE(serve.icon("other"));
+}
+
+// A device that holds every send until the test lets it go.
+class GateDevice final : public memory::Device {
+public:
+    Int32 transact(Int16, const Ptr<CommandDefinition>&) override {
+        std::unique_lock lock(mutex_);
+        ++sends_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+        return 0;
+    }
+    void waitForSend() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return sends_ > 0; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    int sends() {
+        std::lock_guard lock(mutex_);
+        return sends_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int sends_ = 0;
+    bool open_ = false;
+};
+
+TEST(ServeHostRuns, AbortEndsTheRunInProgressOnTheWorkerThread) {
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    auto device = std::make_shared<GateDevice>();
+    ServeHost serve(host, kernelInformation(), device);
+
+    ASSERT_EQ(serve.startRun("post_edit_V2H2").status, 202);
+    device->waitForSend();
+    EXPECT_EQ(serve.runState().body["running"], true);
+    EXPECT_EQ(serve.startRun("post_edit_V7H0").status, 409);
+    EXPECT_EQ(serve.write("z_distance", 1.5, "en").status, 409);
+    EXPECT_EQ(serve.abortRun().status, 200);
+    device->open();
+    for (int i = 0; i < 5000 && serve.runState().body["running"] == true; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    json run = serve.runState().body;
+    EXPECT_EQ(run["running"], false);
+    EXPECT_EQ(run["outcome"], "aborted");
+    // post_edit_V2H2 sends 145, then 142; the abort after the first send ends it there.
+    EXPECT_EQ(device->sends(), 1);
+    host.makeCurrent();
+}
+
+}  // namespace

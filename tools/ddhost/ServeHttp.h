@@ -1,0 +1,45 @@
+#pragma once
+// The HTTP side of `ddhost serve`: the embedded page and the JSON API over a ServeHost.
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace ddhost::serve {
+
+class ServeHost;
+
+struct ServeOptions {
+    std::string address = "127.0.0.1";
+    int port = 0;                      // 0: a free port
+    std::optional<std::string> token;  // required on every API request when set
+    std::string language = "en";       // when a request names none
+};
+
+class WebServer {
+public:
+    WebServer(ServeHost& host, ServeOptions options);
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    // Binds the address and port; returns the port, or throws std::runtime_error.
+    int bind();
+    // Serves until stop(); returns false when the server could not run.
+    bool listen();
+    // Safe from any thread.
+    void stop();
+
+private:
+    void routes();
+
+    ServeHost& host_;
+    ServeOptions options_;
+    int port_ = 0;
+    std::unique_ptr<httplib::Server> server_;
+};
+
+}  // namespace ddhost::serve

@@ -1,0 +1,172 @@
+#include "tools/ddhost/ServeVariables.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/ddhost/Language.h"
+#include "tools/ddhost/ServeFormat.h"
+
+namespace ddhost::serve {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::memory;
+using platform::VarType;
+using platform::Variant;
+
+namespace {
+
+std::string nameOf(const Ptr<ItemReference>& ref) {
+    auto* r = state<ItemReferenceObject>(ref);
+    return r ? r->name : std::string();
+}
+
+std::optional<double> limit(const std::map<Int32, Variant>& limits) {
+    auto it = limits.find(0);
+    if (it == limits.end() || !it->second.isNumeric()) return std::nullopt;
+    return it->second.number();
+}
+
+// Without the blanks that a format's width adds.
+std::string trimmed(const std::string& text) {
+    std::size_t from = text.find_first_not_of(' ');
+    if (from == std::string::npos) return {};
+    return text.substr(from, text.find_last_not_of(' ') - from + 1);
+}
+
+bool isWhole(const Variant& v) { return v.type() == VarType::I2 || v.type() == VarType::I4; }
+
+}  // namespace
+
+ComputedVariable computeVariable(Host& host, std::string_view name) {
+    auto* object = host.variable(name);
+    if (!object) throw platform::Error(platform::E_INVALIDARG, "no variable named " + std::string(name));
+    host.compute(name);
+    ComputedVariable v;
+    v.name = std::string(name);
+    v.label = object->label.value_or("");
+    v.help = object->help.value_or("");
+    v.constantUnit = object->constantUnit.value_or("");
+    if (object->handling) {
+        v.writable = (*object->handling)[0];
+        v.readable = (*object->handling)[1];
+    }
+    if (auto* type = state<TypeDescriptorObject>(object->type)) {
+        v.kind = type->kind.value_or(-1);
+        if (type->size) v.size = *type->size;
+        v.min = limit(type->minValues);
+        v.max = limit(type->maxValues);
+        if (type->displayFormat) v.displayFormat = *type->displayFormat;
+        if (type->editFormat) v.editFormat = *type->editFormat;
+        for (const auto& [value, entry] : type->enumValues) {
+            auto* e = state<EnumValueObject>(entry);
+            v.enumeration.push_back({value, e && e->description ? *e->description : std::string()});
+        }
+        for (const auto& [bit, entry] : type->bitEnumValues) {
+            auto* e = state<BitEnumValueObject>(entry);
+            v.bits.push_back({bit, e && e->description ? *e->description : std::string()});
+        }
+        std::sort(v.bits.begin(), v.bits.end(), [](const EnumEntry& a, const EnumEntry& b) { return a.value < b.value; });
+        if (auto* list = state<IndexValueListObject>(type->indexValues)) {
+            for (const Variant& index : list->values)
+                if (index.isNumeric()) v.indexValues.push_back(static_cast<std::int32_t>(index.number()));
+        }
+    }
+    if (object->actions) {
+        if (auto* list = state<ReferenceListObject>(object->actions->list)) {
+            for (const auto& ref : list->items) v.postEditMethods.push_back(nameOf(ref));
+        }
+    }
+    Text n(name);
+    Ptr<VariableDefinition> definition = host.item(name).as<VariableDefinition>();
+    v.valid = host.model()->ComputeVarValidity(host.kernel(), host.componentModel(), n, definition) != platform::False;
+    v.value = object->value;
+    return v;
+}
+
+std::string_view kindName(std::int32_t kind) {
+    switch (kind) {
+        case TypeFloat: return "float";
+        case TypeUnsigned: return "unsigned";
+        case TypeEnumerated: return "enumerated";
+        case TypeBitEnumerated: return "bitEnumerated";
+        case TypeIndex: return "index";
+        case TypePackedAscii: return "packedAscii";
+        case TypeDate: return "date";
+        default: return "unknown";
+    }
+}
+
+nlohmann::json valueJson(const Variant& value) {
+    switch (value.type()) {
+        case VarType::I2: return value.i2();
+        case VarType::I4: return value.i4();
+        case VarType::R8: return std::isfinite(value.r8()) ? nlohmann::json(value.r8()) : nlohmann::json();
+        case VarType::Bool: return value.boolean() != platform::False;
+        case VarType::Bstr: return value.text();
+        case VarType::Empty:
+        case VarType::Unknown: return nullptr;
+    }
+    return nullptr;
+}
+
+std::string displayText(const ComputedVariable& v, std::string_view format, std::string_view language) {
+    const Variant& value = v.value;
+    if (value.type() == VarType::Bstr) return value.text();
+    if (!value.isNumeric() || value.isEmpty()) return {};
+    double number = value.number();
+    if (v.kind == TypeEnumerated || v.kind == TypeIndex) {
+        for (const EnumEntry& e : v.enumeration)
+            if (e.value == number) return languageSection(e.description, language);
+    }
+    if (v.kind == TypeBitEnumerated && isWhole(value)) {
+        std::string shown;
+        auto mask = static_cast<std::int64_t>(number);
+        for (const EnumEntry& b : v.bits) {
+            if ((mask & b.value) == 0) continue;
+            std::string text = languageSection(b.description, language);
+            shown += (shown.empty() ? "" : "; ") + (text.empty() ? "bit " + std::to_string(b.value) : text);
+        }
+        return shown;
+    }
+    if (auto f = NumberFormat::parse(format)) return f->format(number);
+    return NumberFormat::parse("%G")->format(number);
+}
+
+nlohmann::json variableJson(const ComputedVariable& v, std::string_view language, const std::string& unit) {
+    nlohmann::json type = {{"kind", kindName(v.kind)}};
+    if (v.size) type["size"] = *v.size;
+    if (v.min) type["min"] = *v.min;
+    if (v.max) type["max"] = *v.max;
+    if (v.kind == TypeFloat || v.kind == TypeUnsigned) {
+        type["displayFormat"] = v.displayFormat;
+        type["editFormat"] = v.editFormat;
+        auto edit = NumberFormat::parse(v.editFormat);
+        if (auto decimals = edit ? edit->decimals() : std::nullopt) type["decimals"] = *decimals;
+    }
+    auto entries = [&](const std::vector<EnumEntry>& list, const char* key) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const EnumEntry& e : list) out.push_back({{key, e.value}, {"text", languageSection(e.description, language)}});
+        return out;
+    };
+    if (v.kind == TypeEnumerated) type["entries"] = entries(v.enumeration, "value");
+    if (v.kind == TypeBitEnumerated) type["bits"] = entries(v.bits, "bit");
+    if (v.kind == TypeIndex) type["indexValues"] = v.indexValues;
+    if (v.kind == TypePackedAscii && v.size) type["maxLength"] = *v.size;
+
+    return {
+        {"name", v.name},
+        {"label", languageSection(v.label, language)},
+        {"help", languageSection(v.help, language)},
+        {"value", valueJson(v.value)},
+        {"text", trimmed(displayText(v, v.displayFormat, language))},
+        {"editText", trimmed(displayText(v, v.editFormat, language))},
+        {"unit", unit},
+        {"readable", v.readable},
+        {"writable", v.writable},
+        {"valid", v.valid},
+        {"postEdit", v.postEditMethods},
+        {"type", std::move(type)},
+    };
+}
+
+}  // namespace ddhost::serve

@@ -1,0 +1,369 @@
+// The page of ddhost serve. It shows what the server computes through the component and sends
+// edits back; the server checks every value again, so the checks here only help the user.
+'use strict';
+
+const state = {
+  lang: 'en',
+  token: sessionStorage.getItem('ddhost-token') || '',
+  menu: null,
+  logSince: 0,
+  diagnosticsSince: 0,
+  running: false,
+  lastRun: 0,
+  trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
+};
+const trendPoints = 120;
+
+const $ = (id) => document.getElementById(id);
+
+function element(tag, props = {}, ...children) {
+  const e = document.createElement(tag);
+  for (const [key, value] of Object.entries(props)) {
+    if (key === 'class') e.className = value;
+    else if (key === 'dataset') Object.assign(e.dataset, value);
+    else if (key.startsWith('on')) e.addEventListener(key.slice(2), value);
+    else if (value !== undefined && value !== null && value !== false) e.setAttribute(key, value === true ? '' : value);
+  }
+  for (const c of children.flat()) if (c !== null && c !== undefined) e.append(c);
+  return e;
+}
+
+async function api(method, path, body) {
+  const headers = {};
+  if (state.token) headers.Authorization = 'Bearer ' + state.token;
+  const init = { method, headers };
+  if (body !== undefined) {
+    headers['Content-Type'] = 'application/json';
+    init.body = JSON.stringify(body);
+  }
+  const res = await fetch(path, init);
+  if (res.status === 401) {
+    $('token-form').hidden = false;
+    throw new Error('the server needs its access token');
+  }
+  const type = res.headers.get('Content-Type') || '';
+  const data = type.startsWith('application/json') ? await res.json() : await res.blob();
+  return { status: res.status, data };
+}
+
+const withLang = (path) => path + (path.includes('?') ? '&' : '?') + 'lang=' + state.lang;
+
+// ---------------------------------------------------------------- identity
+
+async function loadIdentity() {
+  const { data } = await api('GET', '/api/identity');
+  // The language asked for in the address, else the server's (ddhost serve --lang).
+  state.lang = new URLSearchParams(location.search).get('lang') || data.language;
+  $('language').value = state.lang;
+  $('device-name').textContent = data.deviceName;
+  $('device-meta').textContent = [data.deviceDescription, data.manufacturerName, 'version' + data.localVersion,
+    data.serverName].join(' · ');
+  $('connection').textContent = data.connection;
+  for (const which of ['device', 'manufacturer']) {
+    const { status, data: bmp } = await api('GET', `/api/icons/${which}.bmp`);
+    if (status === 200) $(which + '-icon').src = URL.createObjectURL(bmp);
+  }
+}
+
+// ---------------------------------------------------------------- menu tree
+
+function treeNode(node) {
+  if (node.missing) {
+    return element('li', {}, element('span', { class: 'missing', title: 'StdMenuEntry ' + node.stdMenuIds.join(', ') },
+      `${node.name} (not a menu of this component)`));
+  }
+  const ids = node.stdMenuIds ? ` [${node.stdMenuIds.join(', ')}]` : '';
+  const link = element('button', {
+    class: 'menu-link' + (node.name === state.menu ? ' selected' : ''), type: 'button',
+    dataset: { menu: node.name }, title: node.name + ids, onclick: () => showMenu(node.name),
+  }, node.label || node.name);
+  const children = node.children && node.children.length ? element('ul', {}, node.children.map(treeNode)) : null;
+  return element('li', {}, link, children);
+}
+
+async function loadTree() {
+  const { data } = await api('GET', withLang('/api/menus'));
+  const groups = [['Device', data.device], ['Host menus (StdMenuEntry)', data.host], ['More menus', data.other]];
+  $('tree').replaceChildren(...groups.flatMap(([title, menus]) =>
+    [element('h3', {}, title), element('ul', {}, menus.map(treeNode))]));
+}
+
+// ---------------------------------------------------------------- menu entries
+
+function decimalsStep(type) {
+  return type.decimals === undefined ? 'any' : (type.decimals === 0 ? '1' : (10 ** -type.decimals).toFixed(type.decimals));
+}
+
+// The control that edits a variable of this type, and a function that reads the value from it.
+function editControl(v) {
+  const type = v.type;
+  const disabled = !v.valid;
+  switch (type.kind) {
+    case 'enumerated': {
+      const select = element('select', { disabled, 'aria-label': v.label },
+        type.entries.map((e) => element('option', { value: e.value, selected: e.value === v.value }, e.text || String(e.value))));
+      if (v.value === null) select.prepend(element('option', { value: '', selected: true, disabled: true }, '(no value)'));
+      return [select, () => Number(select.value)];
+    }
+    case 'index': {
+      const select = element('select', { disabled, 'aria-label': v.label },
+        type.indexValues.map((i) => element('option', { value: i, selected: i === v.value }, String(i))));
+      return [select, () => Number(select.value)];
+    }
+    case 'bitEnumerated': {
+      const boxes = type.bits.map((b) => element('input', {
+        type: 'checkbox', value: b.bit, disabled, checked: (Number(v.value) & b.bit) !== 0,
+      }));
+      const list = element('div', { class: 'bits' },
+        type.bits.map((b, i) => element('label', {}, boxes[i], ' ', b.text || 'bit ' + b.bit)));
+      return [list, () => boxes.reduce((sum, box) => sum + (box.checked ? Number(box.value) : 0), 0)];
+    }
+    case 'float':
+    case 'unsigned': {
+      const input = element('input', {
+        type: 'number', step: decimalsStep(type), min: type.min, max: type.max, value: v.editText, disabled,
+        'aria-label': v.label, title: `edit format ${type.editFormat}` +
+          (type.min !== undefined ? `, from ${type.min}` : '') + (type.max !== undefined ? ` to ${type.max}` : ''),
+      });
+      return [input, () => (input.value.trim() === '' ? null : Number(input.value))];
+    }
+    case 'packedAscii': {
+      const input = element('input', { type: 'text', value: v.value ?? '', disabled, 'aria-label': v.label });
+      const counter = element('span', { class: 'counter' });
+      const count = () => { counter.textContent = `${[...input.value].length}/${type.maxLength}`; };
+      input.addEventListener('input', count);
+      count();
+      return [element('span', {}, input, counter), () => input.value];
+    }
+    case 'date': {
+      // The host holds dates as DD.MM.YYYY; the date field works in YYYY-MM-DD.
+      const shown = typeof v.value === 'string' ? v.value.split('.').reverse().join('-') : '';
+      const input = element('input', { type: 'date', value: shown, disabled, 'aria-label': v.label });
+      return [input, () => input.value.split('-').reverse().join('.')];
+    }
+    default:
+      return [null, null];
+  }
+}
+
+function variableRow(v) {
+  if (v.error) {
+    return element('tr', { class: 'variable', dataset: { name: v.name } },
+      element('td', {}, v.name), element('td', { colspan: 3, class: 'message error' }, v.error));
+  }
+  const row = element('tr', { class: 'variable' + (v.valid ? '' : ' invalid'), dataset: { name: v.name } });
+  const labelCell = element('td', { class: 'label', title: v.help || '' },
+    element('span', { class: 'label-text' }, v.label || v.name), ' ', element('span', { class: 'item-name' }, `[${v.name}]`),
+    v.writable ? null : element('span', { class: 'tag read-only' }, 'read-only'),
+    v.valid ? null : element('span', { class: 'tag invalid' }, 'invalid'));
+  const valueCell = element('td', { class: 'value' }, v.value === null ? '—' : v.text);
+  const unitCell = element('td', { class: 'unit' }, v.unit);
+  const editCell = element('td', {});
+  if (v.writable) {
+    const [control, read] = editControl(v);
+    if (control) {
+      const message = element('div', { class: 'message', role: 'status' });
+      const set = element('button', { type: 'button', class: 'set', disabled: !v.valid }, 'Set');
+      set.addEventListener('click', () => writeValue(v.name, read(), message));
+      editCell.append(element('div', { class: 'edit' }, control, set, message));
+    }
+  }
+  row.append(labelCell, valueCell, unitCell, editCell);
+  return row;
+}
+
+function entryRow(entry) {
+  switch (entry.kind) {
+    case 'variable': return variableRow(entry);
+    case 'menu':
+      return element('tr', { class: 'submenu' }, element('td', { colspan: 4 },
+        element('button', { type: 'button', class: 'menu-link', dataset: { menu: entry.name }, onclick: () => showMenu(entry.name) },
+          '▸ ' + (entry.label || entry.name))));
+    case 'method':
+      return element('tr', { class: 'method', dataset: { name: entry.name } },
+        element('td', { title: entry.help || '' }, entry.label, ' ', element('span', { class: 'item-name' }, `[${entry.name}]`)),
+        element('td', { colspan: 3 }, element('button', { type: 'button', class: 'run', onclick: () => runMethod(entry.name) }, 'Run')));
+    case 'unresolved':
+      return element('tr', {}, element('td', { colspan: 4, class: 'message error' }, '(unresolved reference)'));
+    default:
+      return element('tr', {}, element('td', { colspan: 4 }, `${entry.name} (item kind ${entry.itemKind})`));
+  }
+}
+
+async function showMenu(name) {
+  state.menu = name;
+  for (const b of document.querySelectorAll('nav button.menu-link')) b.classList.toggle('selected', b.dataset.menu === name);
+  const { status, data } = await api('GET', withLang('/api/menus/' + encodeURIComponent(name)));
+  if (status !== 200) {
+    $('menu-title').textContent = data.error;
+    return;
+  }
+  $('menu-title').replaceChildren(data.label || name, ' ', element('span', { class: 'item-name' }, `[${name}]`));
+  document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
+}
+
+async function writeValue(name, value, message) {
+  message.className = 'message';
+  message.textContent = 'writing…';
+  const { status, data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(name)), { value });
+  if (status !== 200) {
+    message.className = 'message error';
+    message.textContent = data.error || `refused (${status})`;
+    return;
+  }
+  await showMenu(state.menu);
+  const row = document.querySelector(`#entries tr.variable[data-name="${name}"] .message`);
+  if (row) {
+    row.className = 'message ok';
+    const ran = data.postEdit.map((r) => `${r.method} ${r.outcome}`).join(', ');
+    row.textContent = 'written' + (ran ? '; ' + ran : '') + (data.refreshed.length ? '; refreshed ' + data.refreshed.join(', ') : '');
+  }
+}
+
+// ---------------------------------------------------------------- method runs
+
+async function runMethod(name) {
+  const { status, data } = await api('POST', '/api/methods/' + encodeURIComponent(name) + '/run', {});
+  if (status !== 202) $('run-state').textContent = data.error;
+  await pollRun();
+}
+
+async function pollRun() {
+  const { data } = await api('GET', '/api/run');
+  const box = $('run-state');
+  box.classList.toggle('running', data.running);
+  box.textContent = data.run === 0 ? 'No method has run yet.' :
+    data.running ? `${data.method} is running…` : `${data.method}: ${data.outcome}`;
+  $('abort').disabled = !data.running;
+  const ended = state.running && !data.running;
+  state.running = data.running;
+  if (ended && state.menu) await showMenu(state.menu);
+}
+
+// ---------------------------------------------------------------- log and diagnostics
+
+function logText(e) {
+  switch (e.kind) {
+    case 'run': return `▶ ${e.method} (${e.why})`;
+    case 'send': return `→ command ${e.command} ${e.name}`;
+    case 'response': return `← command ${e.command}: response code ${e.code}` + (e.description ? ` – ${e.description}` : '');
+    case 'end': return `■ ${e.method} ${e.outcome}` + (e.error ? `: ${e.error}` : '');
+    case 'write': return `✎ ${e.variable} := ${JSON.stringify(e.value)}`;
+    case 'refused': return `✗ ${e.variable} := ${JSON.stringify(e.value)} refused: ${e.message}`;
+    case 'refresh': return `↻ ${e.variable} changed: refreshed ${e.items.join(', ')}`;
+    case 'abort': return `abort requested for ${e.method}`;
+    case 'kept': return `${e.variable} is a setting of this host: no command of the device carries it`;
+    case 'device-error': return `✗ device: ${e.variable}: ${e.error}`;
+    default: return JSON.stringify(e);
+  }
+}
+
+function appendLines(list, lines) {
+  if (!lines.length) return;
+  const atEnd = list.scrollTop + list.clientHeight >= list.scrollHeight - 4;
+  list.append(...lines);
+  if (atEnd) list.scrollTop = list.scrollHeight;
+}
+
+async function pollLog() {
+  const { data } = await api('GET', withLang('/api/log?since=' + state.logSince));
+  state.logSince = data.next;
+  appendLines($('log'), data.entries.map((e) =>
+    element('li', { class: `${e.kind} ${e.outcome || ''}`, dataset: { kind: e.kind } }, logText(e))));
+}
+
+async function pollDiagnostics() {
+  const { data } = await api('GET', '/api/diagnostics?since=' + state.diagnosticsSince);
+  state.diagnosticsSince = data.next;
+  appendLines($('diagnostics'), data.entries.map((t) => element('li', {}, t)));
+}
+
+// ---------------------------------------------------------------- trend
+
+async function pollTrend() {
+  const { data } = await api('GET', withLang('/api/trend'));
+  for (const v of data.values) {
+    let series = state.trend.get(v.name);
+    if (!series) state.trend.set(v.name, series = { points: [] });
+    Object.assign(series, { label: v.label, unit: v.unit, text: v.text });
+    series.points.push({ t: data.time, v: typeof v.value === 'number' ? v.value : null });
+    if (series.points.length > trendPoints) series.points.shift();
+  }
+  drawTrend();
+}
+
+// One band per variable, each scaled to its own range, newest point on the right.
+function drawTrend() {
+  const canvas = $('trend');
+  const g = canvas.getContext('2d');
+  const series = [...state.trend.values()];
+  const band = canvas.height / Math.max(series.length, 1);
+  g.clearRect(0, 0, canvas.width, canvas.height);
+  g.font = '11px sans-serif';
+  series.forEach((s, i) => {
+    const top = i * band;
+    g.strokeStyle = '#eaeef2';
+    g.strokeRect(0, top, canvas.width, band);
+    const values = s.points.map((p) => p.v).filter((v) => v !== null);
+    g.fillStyle = '#1f2328';
+    const current = values.length ? `${s.text} ${s.unit}` : 'no value';
+    g.fillText(`${s.label}: ${current}`, 4, top + 12);
+    if (!values.length) return;
+    const lo = Math.min(...values), hi = Math.max(...values);
+    const span = hi - lo || 1;
+    g.strokeStyle = ['#0b5cad', '#1a7f37', '#bf3989', '#9a6700', '#6639ba'][i % 5];
+    g.beginPath();
+    let started = false;
+    s.points.forEach((p, k) => {
+      if (p.v === null) { started = false; return; }
+      const x = canvas.width - (s.points.length - 1 - k) * (canvas.width / (trendPoints - 1));
+      const y = top + band - 6 - ((p.v - lo) / span) * (band - 22);
+      if (started) g.lineTo(x, y); else g.moveTo(x, y);
+      started = true;
+    });
+    g.stroke();
+  });
+}
+
+// ---------------------------------------------------------------- start
+
+async function poll() {
+  try {
+    await pollRun();
+    await pollLog();
+    await pollDiagnostics();
+    await pollTrend();
+  } catch (e) {
+    $('run-state').textContent = e.message;
+  }
+  setTimeout(poll, 1000);
+}
+
+async function start() {
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  if (fragment.get('token')) {
+    state.token = fragment.get('token');
+    sessionStorage.setItem('ddhost-token', state.token);
+    history.replaceState(null, '', location.pathname + location.search);
+  }
+  $('language').addEventListener('change', async (event) => {
+    state.lang = event.target.value;
+    state.logSince = 0;
+    $('log').replaceChildren();
+    await loadTree();
+    if (state.menu) await showMenu(state.menu);
+  });
+  $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
+  $('token-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    state.token = $('token').value;
+    sessionStorage.setItem('ddhost-token', state.token);
+    location.reload();
+  });
+  await loadIdentity();
+  await loadTree();
+  await showMenu('root_menu');
+  poll();
+}
+
+start().catch((e) => { $('menu-title').textContent = e.message; });

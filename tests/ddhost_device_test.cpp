@@ -155,6 +155,7 @@ TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
     };
     const Case cases[] = {
         {{"--device", closed, "upload"}, 6, "ddhost: device: cannot connect to 127.0.0.1:"},
+        {{"--device", closed, "serve", "--port", "0"}, 6, "ddhost: device: cannot connect to 127.0.0.1:"},
         {{"--device", sim.url(), "--timeout", "200", "read", "measured_parameter"}, 6, "within 200 ms"},
         {{"--device", "hart-ip://127.0.0.1", "upload"}, 2, "the port is missing"},
         {{"--device", "hart-ip://plant-gw:5094", "upload"}, 2, "numeric IPv4 address or localhost"},

@@ -39,7 +39,9 @@ constexpr Command commands[] = {
      "the method's run: the host calls it makes, as JSON; a dry run, or with --device its sends go to the device",
      runRun, DeviceUse::Optional},
     {"serve", "serve [--port N] [--bind ADDR --token-file FILE] [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
-     "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM", runServe},
+     "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM; with --device "
+     "the device's values first, then writes, refreshes and method runs go to it",
+     runServe, DeviceUse::Optional},
     {"upload", "upload [--json]", "with --device: every value that the device's read commands carry, with units", runUpload,
      DeviceUse::Required},
     {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,

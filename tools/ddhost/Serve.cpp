@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "tools/ddhost/Device.h"
 #include "tools/ddhost/ServeAuth.h"
 #include "tools/ddhost/ServeHost.h"
 #include "tools/ddhost/ServeHttp.h"
@@ -96,9 +97,23 @@ int runServe(Context& context, const Args& args) {
     Session loaded(context, session);
     QBXHartComps::memory::Host& host = loaded.host();
     auto information = loaded.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
+    std::shared_ptr<QBXHartComps::hart::DeviceLink> device;
+    std::string connection = "in-memory host";
+    if (context.device) {
+        try {
+            device = std::make_shared<QBXHartComps::hart::DeviceLink>(
+                host, std::make_unique<QBXHartComps::hart::HartIpClient>(*context.device, context.timeouts));
+            // The page starts from the device's values, and a write carries the ones that go
+            // along with it (the unit of a matrix parameter, the texts of a tag).
+            device->upload();
+        } catch (const QBXHartComps::hart::TransportError& e) {
+            throw DeviceConnection::deviceFailure(e);
+        }
+        connection = "hart-ip://" + context.device->text();
+    }
     int port = 0;
     {
-        serve::ServeHost served(host, std::move(information));
+        serve::ServeHost served(host, std::move(information), device, connection);
         serve::WebServer server(served, options);
         try {
             port = server.bind();

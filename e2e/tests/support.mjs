@@ -9,14 +9,15 @@ import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const ddhost = process.env.DDHOST || resolve(here, '../../build/ddhost');
+export const ddsim = process.env.DDSIM || resolve(here, '../../build/ddsim');
 export const artifacts = process.env.E2E_ARTIFACTS || resolve(here, '../../build/e2e-artifacts');
 
-// Starts `ddhost serve --port 0 ARGS...`; resolves once it prints the address it serves.
-export async function startServe(args = []) {
+// Starts `ddhost GLOBAL... serve --port 0 ARGS...`; resolves once it prints the address it serves.
+export async function startServe(args = [], global = []) {
   const scratch = mkdtempSync(join(tmpdir(), 'ddhost-serve-'));
   const env = { ...process.env, QBX_REGISTRY: join(scratch, 'registry.txt'), HOME: scratch };
   execFileSync(ddhost, ['register'], { env, stdio: 'ignore' });
-  const child = spawn(ddhost, ['serve', '--port', '0', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(ddhost, [...global, 'serve', '--port', '0', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));

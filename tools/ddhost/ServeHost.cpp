@@ -373,8 +373,11 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
         } else {
             const Variant& stored = std::get<Variant>(checked);
             log_.add({{"kind", "write"}, {"variable", name}, {"value", valueJson(stored)}});
-            if (!link_) host_.setValue(name, stored);
-            if (auto failed = link_ ? writeToDevice(name, stored) : std::nullopt) {
+            // A variable with post-edit methods reaches the device through them (they write it at
+            // its matrix position); any other goes out with the write command that carries it.
+            bool methodsWrite = !v.postEditMethods.empty();
+            if (!link_ || methodsWrite) host_.setValue(name, stored);
+            if (auto failed = link_ && !methodsWrite ? writeToDevice(name, stored) : std::nullopt) {
                 endActivity("failed");
                 return *failed;
             }

@@ -547,6 +547,8 @@ Reply ServeHost::trend(const std::string& language) {
                           {"text", entry.value("text", "")},
                           {"error", entry.value("error", "")}});
     }
+    // The page polls the trend for as long as it is open; the server keeps its own log.
+    if (link_) link_->clearLog();
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     return {200, {{"time", now.count()}, {"values", std::move(values)}}};
 }

@@ -59,6 +59,9 @@ public:
 
     // Every exchange so far, oldest first.
     const std::vector<Exchange>& log() const { return log_; }
+    // Forgets the exchanges so far: a long-running host that reads the device periodically and
+    // keeps its own log calls it so that this one does not grow without end.
+    void clearLog() { log_.clear(); }
 
 private:
     struct Target;

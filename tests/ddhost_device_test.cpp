@@ -100,6 +100,7 @@ TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {
 TEST_F(DdhostDevice, AMethodRunSendsOverTheWire) {
     Simulator sim;
     ASSERT_EQ(device(sim, {"write", "level_damping", "3"}).exitCode, 0);  // sets configuration changed
+    EXPECT_THAT(device(sim, {"read", "message"}).out, HasSubstr("device status 0x40"));
     HostRun r = device(sim, {"run", "__QBX__ResetCCFMethod"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Json calls = JsonReader::parse(r.out);
@@ -109,11 +110,19 @@ TEST_F(DdhostDevice, AMethodRunSendsOverTheWire) {
     ASSERT_NE(send, nullptr);
     EXPECT_EQ((*send)["response"].number, 0);
     const Json& exchanges = (*send)["exchanges"];
-    ASSERT_EQ(exchanges.items.size(), 2u);  // the identification, then command 38
-    EXPECT_EQ(exchanges[0]["deviceStatus"].number, 0x40);
-    EXPECT_EQ(exchanges[1]["name"].text, "reset_configuration_change_flag");
-    EXPECT_EQ(exchanges[1]["deviceStatus"].number, 0);
-    EXPECT_EQ(exchanges[1]["description"].text, "No specific error");
+    ASSERT_EQ(exchanges.items.size(), 1u);  // the device was identified by the upload before the run
+    EXPECT_EQ(exchanges[0]["name"].text, "reset_configuration_change_flag");
+    EXPECT_EQ(exchanges[0]["deviceStatus"].number, 0);
+    EXPECT_EQ(exchanges[0]["description"].text, "No specific error");
+}
+
+// The run starts from the device's values: the unit that command 145 sends with z_distance is the
+// device's, and a value given with --set is sent as given.
+TEST_F(DdhostDevice, AMethodRunSendsTheDevicesValuesAndTheGivenOnes) {
+    Simulator sim;
+    HostRun r = device(sim, {"run", "post_edit_V7H1", "--set", "z_distance=3.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(device(sim, {"read", "z_distance"}).lines(), Contains(HasSubstr("[z_distance] = 3.5 m")));
 }
 
 TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
@@ -168,7 +177,6 @@ TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
         {{"--device", sim.url(), "read", "no_such_variable"}, 2, "read: no variable named no_such_variable"},
         {{"--device", sim.url(), "write", "tag"}, 2, "write: expected VARIABLE VALUE"},
         {{"--device", sim.url(), "run", "post_edit_V7H1", "--code", "145=16"}, 2, "--code gives the answers of the simulated device"},
-        {{"--device", sim.url(), "run", "post_edit_V7H1"}, 2, "variable dist_unit has no value to send"},
     };
     for (const Case& c : cases) {
         HostRun r = run(c.args);

@@ -131,6 +131,10 @@ int runRun(Context& context, const Args& args) {
     std::optional<DeviceConnection> device;
     if (context.device) {
         device.emplace(context, session);
+        // A host runs a method with the device's values at hand: its requests carry them. Values
+        // given with --set stay as given.
+        if (auto failed = device->attempt("run", [&] { device->link().upload(); })) throw *failed;
+        for (const Assignment& given : session.values()) host.setValue(given.variable, given.value);
         device->connectHost();
     }
 

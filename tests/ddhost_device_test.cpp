@@ -127,8 +127,10 @@ TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
         {{"read", "measured_parameter"}, "command 1 read_pv: response code 6 \"Field device specific error\"", 7},
         {{"write", "level_damping", "7"}, "command 34 write_pv_damping_value: response code 8 \"Set to nearest possible value\"", 0},
         {{"read", "tag"}, "command 13 read_tag_descriptor_date: response code 8 (not defined for this command)", 0},
+        // HART's error codes among 8 to 15 are errors for a command that does not define them.
+        {{"read", "message"}, "command 12 read_message: response code 9 (not defined for this command)", 7},
     };
-    Simulator sim({"--code", "145=16", "--code", "1=6", "--code", "34=8", "--code", "13=8"});
+    Simulator sim({"--code", "145=16", "--code", "1=6", "--code", "34=8", "--code", "13=8", "--code", "12=9"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         HostRun r = device(sim, c.args);

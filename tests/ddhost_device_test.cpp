@@ -140,6 +140,11 @@ TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
             EXPECT_TRUE(oneLine(r.err)) << r.err;
         }
     }
+    // An upload with a refused read shows every other value and fails.
+    HostRun upload = device(sim, {"upload"});
+    EXPECT_EQ(upload.exitCode, 7) << upload.err;
+    EXPECT_THAT(upload.err, HasSubstr("upload: the device refused 2 of "));
+    EXPECT_THAT(upload.lines(), Contains("  SET TAG NUMBER [tag] = \"LT-101\""));
     // A refused write leaves the host with the device's value.
     EXPECT_THAT(device(sim, {"write", "z_distance", "4.25"}).lines(), Contains("  Z-DISTANCE [z_distance] = 0.25 m"));
 }

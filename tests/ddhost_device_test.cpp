@@ -136,8 +136,10 @@ TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
         {{"read", "measured_parameter"}, "command 1 read_pv: response code 6 \"Field device specific error\"", 7},
         {{"write", "level_damping", "7"}, "command 34 write_pv_damping_value: response code 8 \"Set to nearest possible value\"", 0},
         {{"read", "tag"}, "command 13 read_tag_descriptor_date: response code 8 (not defined for this command)", 0},
+        // HART's error codes among 8 to 15 are errors for a command that does not define them.
+        {{"read", "message"}, "command 12 read_message: response code 9 (not defined for this command)", 7},
     };
-    Simulator sim({"--code", "145=16", "--code", "1=6", "--code", "34=8", "--code", "13=8"});
+    Simulator sim({"--code", "145=16", "--code", "1=6", "--code", "34=8", "--code", "13=8", "--code", "12=9"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         HostRun r = device(sim, c.args);
@@ -147,6 +149,11 @@ TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
             EXPECT_TRUE(oneLine(r.err)) << r.err;
         }
     }
+    // An upload with a refused read shows every other value and fails.
+    HostRun upload = device(sim, {"upload"});
+    EXPECT_EQ(upload.exitCode, 7) << upload.err;
+    EXPECT_THAT(upload.err, HasSubstr("upload: the device refused 2 of "));
+    EXPECT_THAT(upload.lines(), Contains("  SET TAG NUMBER [tag] = \"LT-101\""));
     // A refused write leaves the host with the device's value.
     EXPECT_THAT(device(sim, {"write", "z_distance", "4.25"}).lines(), Contains("  Z-DISTANCE [z_distance] = 0.25 m"));
 }

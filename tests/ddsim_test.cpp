@@ -11,7 +11,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +73,28 @@ public:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
     }
 
+    // ddsim on a free port with at most `files` open file descriptors.
+    static std::unique_ptr<Simulator> withFileLimit(int files) {
+        std::unique_ptr<Simulator> sim(new Simulator(Unstarted{}));
+        sim->start({"/bin/sh", "-c", "ulimit -n " + std::to_string(files) + " && exec " QBX_DDSIM_PATH " --port 0"});
+        std::string line = sim->readLine();
+        const std::string prefix = "ddsim listening on 127.0.0.1:";
+        if (line.rfind(prefix, 0) == 0) sim->port_ = std::stoi(line.substr(prefix.size()));
+        return sim;
+    }
+
+    // The processor time ddsim has used so far, in clock ticks.
+    long cpuTicks() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));  // from field 3, the state
+        std::string skip;
+        for (int field = 3; field < 14; ++field) fields >> skip;
+        long user = 0, system = 0;
+        fields >> user >> system;
+        return user + system;
+    }
+
 private:
     struct Unstarted {};
     explicit Simulator(Unstarted) {}
@@ -84,7 +110,7 @@ private:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        int rc = ::posix_spawn(&pid_, QBX_DDSIM_PATH, &actions, nullptr, argv.data(), environ);
+        int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeFds[1]);
         out_ = pipeFds[0];
@@ -269,6 +295,24 @@ TEST(DdsimSession, SeveralSessionsAreServedAtOnce) {
     ASSERT_TRUE(second.initiated());
     EXPECT_EQ(second.exchange(command0Short), command0Reply);
     EXPECT_EQ(first.exchange(command0Short), command0Reply);
+}
+
+// Connections beyond its file descriptors wait in the backlog, without ddsim spinning on them,
+// and are served once sessions end.
+TEST(DdsimSession, ConnectionsBeyondTheFileLimitWaitWithoutBusyLooping) {
+    std::unique_ptr<Simulator> sim = Simulator::withFileLimit(16);
+    ASSERT_NE(sim->port(), 0) << "ddsim did not start with 16 file descriptors";
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 24; ++i) clients.push_back(std::make_unique<Client>(sim->port()));
+    ::usleep(200'000);  // ddsim has taken what it can
+    const long before = sim->cpuTicks();
+    ::usleep(1'000'000);
+    const long ticks = sim->cpuTicks() - before;
+    EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 5) << "ddsim used " << ticks << " clock ticks in one second while waiting";
+    clients.clear();
+    Session session(sim->port());
+    EXPECT_TRUE(session.initiated());
+    EXPECT_EQ(session.exchange(command0Short), command0Reply);
 }
 
 TEST(DdsimFrames, RepliesFromTheFactoryState) {

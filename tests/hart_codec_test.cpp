@@ -295,7 +295,6 @@ TEST_F(HartCodec, RepliesWhoseDataDoesNotFitAreFrameErrors) {
     const std::vector<BadData> cases = {
         {"code 0 without data", {0x00, 0x00}, "carries 2 bytes of status and data, its items need 8"},
         {"code 0, data short by one", {0x00, 0x00, 0xFE, 0x71, 0x3F, 0xC0, 0x00}, "carries 7 bytes"},
-        {"error code with part of the data", {0x02, 0x00, 0xFE}, "carries 3 bytes"},
         {"wrong constant",
          {0x00, 0x00, 0xFD, 0x71, 0x3F, 0xC0, 0x00, 0x00},
          "byte 2 is 253, the constant 254 was expected"},
@@ -313,6 +312,8 @@ TEST_F(HartCodec, RepliesWhoseDataDoesNotFitAreFrameErrors) {
         }
     }
     EXPECT_EQ(codec.decodeReply({0x00, 0x00, 0xFE, 0x71, 0x3F, 0xC0, 0x00, 0x00}).values.size(), 4u);
+    // An error reply's data means nothing, whatever its length: no constant or index to check.
+    EXPECT_EQ(codec.decodeReply({0x02, 0x00, 0xFD}).values.size(), 2u);
 }
 
 }  // namespace

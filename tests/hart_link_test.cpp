@@ -208,17 +208,33 @@ TEST_F(HartLink, RepliesAreStoredAsHostValues) {
     }
 }
 
-TEST_F(HartLink, AnErrorCodeWithoutDataStoresOnlyTheStatus) {
+// An error reply's data, whole, cut short or absent, is no value: only the status bytes are stored.
+TEST_F(HartLink, AnErrorCodeStoresOnlyTheStatus) {
     identify();
-    host.setValue("measured_parameter", 1.0);
-    device->replies = {reply(1, {0x06, 0x80})};
-    const Exchange e = link->send(1);
-    EXPECT_EQ(e.responseCode, 6);
-    EXPECT_EQ(e.deviceStatus, 0x80);
-    EXPECT_EQ(e.updated, (std::vector<std::string>{"response_code", "device_status"}));
-    expectValue("response_code", Int16{6});
-    expectValue("device_status", Int16{0x80});
-    expectValue("measured_parameter", 1.0);
+    const Bytes replies[] = {
+        reply(1, {0x06, 0x80}),
+        reply(1, {0x06, 0x80, 0x2C, 0x41, 0x4C, 0x00, 0x00}),
+        reply(1, {0x06, 0x80, 0x2C}),
+    };
+    for (const Bytes& r : replies) {
+        SCOPED_TRACE(r.size());
+        host.setValue("calibration_unit", Int16{45});
+        host.setValue("measured_parameter", 1.0);
+        device->replies = {r};
+        const Exchange e = link->send(1);
+        EXPECT_EQ(e.responseCode, 6);
+        EXPECT_EQ(e.deviceStatus, 0x80);
+        EXPECT_EQ(e.updated, (std::vector<std::string>{"response_code", "device_status"}));
+        expectValue("response_code", Int16{6});
+        expectValue("device_status", Int16{0x80});
+        expectValue("calibration_unit", Int16{45});
+        expectValue("measured_parameter", 1.0);
+    }
+    // A warning's data is the device's: the command was carried out.
+    device->replies = {reply(1, {0x08, 0x00, 0x2C, 0x41, 0x4C, 0x00, 0x00})};
+    EXPECT_EQ(link->send(1).updated.size(), 4u);
+    expectValue("calibration_unit", Int16{44});
+    expectValue("measured_parameter", 12.75);
 }
 
 // Bit 7 of the first status byte: the device saw a communication error in the request.
@@ -384,6 +400,19 @@ TEST_F(HartLink, AWriteThatCannotBeEncodedKeepsTheOldValue) {
     EXPECT_THROW(link->write("message", "{NEW}"), CodecError);
     expectValue("message", "OLD");
     EXPECT_TRUE(device->requests.empty());
+}
+
+// Whether the device took the value is not known: the host keeps the one it last had from it.
+TEST_F(HartLink, AWriteWithoutAWellFormedReplyKeepsTheOldValue) {
+    identify();
+    host.setValue("message", "OLD");
+    device->replies = {reply(17, {0x00, 0x00, 0x01})};  // data cut short
+    EXPECT_THROW(link->write("message", "NEW"), FrameError);
+    expectValue("message", "OLD");
+    // No reply at all.
+    EXPECT_THROW(link->write("message", "NEW"), TransportError);
+    expectValue("message", "OLD");
+    EXPECT_EQ(device->requests.size(), 2u);
 }
 
 TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {

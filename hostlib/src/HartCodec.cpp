@@ -323,15 +323,17 @@ Bytes CommandCodec::encodeRequest() const {
 DecodedReply CommandCodec::decodeReply(const Bytes& payload) const {
     if (payload.size() < 2) throw FrameError("reply without its two status bytes");
     DecodedReply out{payload[0], payload[1], {}};
-    const bool statusOnly = payload.size() == 2 && payload[0] != 0;
+    // The data of an error reply, if any, holds no values: only the status bytes are decoded.
+    const bool statusOnly = isError(payload[0]) || (payload.size() == 2 && payload[0] != 0);
     if (!statusOnly && payload.size() < replyLength_)
         throw FrameError("reply to command " + std::to_string(number_) + " carries " + std::to_string(payload.size()) +
                          " bytes of status and data, its items need " + std::to_string(replyLength_));
+    const std::size_t decoded = statusOnly ? 2 : payload.size();
     std::set<std::string> indexes;
     for (const Field& f : request_)
         if (f.index) indexes.insert(f.variable);
     for (const Field& f : reply_) {
-        if (f.offset + f.length > payload.size()) break;  // status only
+        if (f.offset + f.length > decoded) break;  // status only
         if (f.kind == kConstant) {
             if (payload[f.offset] != f.constant)
                 throw FrameError("reply to command " + std::to_string(number_) + ": byte " + std::to_string(f.offset) +

@@ -57,6 +57,11 @@ Bytes longRequest(const LongAddress& address, std::uint8_t command, const Bytes&
     return frame(kLongRequest, field, command, data);
 }
 
+bool isError(int c) {
+    const bool warning = c == 8 || c == 14 || (c >= 24 && c <= 27) || c == 30 || c == 31 || (c >= 96 && c <= 127);
+    return c != 0 && !warning;
+}
+
 Reply parseReply(const Bytes& request, const Bytes& reply) {
     if (request.empty() || (request[0] != kShortRequest && request[0] != kLongRequest))
         throw std::invalid_argument("not a request frame");

@@ -198,8 +198,9 @@ Exchange DeviceLink::write(std::string_view variable, Variant value) {
     host_.setValue(name, std::move(value));
     try {
         return send(target.commands.front());
-    } catch (const CodecError&) {
-        host_.setValue(name, before);  // nothing was sent
+    } catch (...) {
+        // Nothing was sent, or no well-formed reply came: the host keeps the device's last value.
+        host_.setValue(name, before);
         throw;
     }
 }

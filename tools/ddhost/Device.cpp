@@ -88,9 +88,8 @@ std::string DeviceConnection::description(const hart::Exchange& exchange) {
 bool DeviceConnection::refused(const hart::Exchange& exchange) {
     ResponseCodeObject* code = responseCode(exchange);
     if (!code) {
-        // A code the command does not define: HART's own classes, warnings 8-15, 24-31 and 96-127.
-        const Int32 c = exchange.responseCode;
-        return c != 0 && !(c >= 8 && c <= 15) && !(c >= 24 && c <= 31) && !(c >= 96 && c <= 127);
+        // A code the command does not define: HART's own classes.
+        return hart::isError(exchange.responseCode);
     }
     const Int32 type = code->type.value_or(typeSuccess);
     return type != typeSuccess && type != typeWarning && type != typeDataEntryWarning;

@@ -1,5 +1,6 @@
 // ddhost --device URL upload: every value that the device's read commands carry, shown with
 // the exchanges that carried them.
+#include <algorithm>
 #include <iostream>
 
 #include "tools/ddhost/Device.h"
@@ -19,6 +20,12 @@ int runUpload(Context& context, const Args& args) {
     json ? device.printJson(context.out, 0) : device.print(context.out, 0);
     session.reportDiagnostics();
     if (failure) throw *failure;
+    const auto& log = device.link().log();
+    const auto refused = std::count_if(log.begin(), log.end(), [&](const auto& e) { return device.refused(e); });
+    if (refused != 0) {
+        throw Failure(ExitRefused, "upload: the device refused " + std::to_string(refused) + " of " +
+                                       std::to_string(log.size()) + " reads");
+    }
     return ExitOk;
 }
 

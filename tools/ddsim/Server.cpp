@@ -14,6 +14,9 @@
 namespace ddsim {
 
 namespace {
+// How long accepting pauses when no descriptor is left for a new connection.
+constexpr int retryAfterMs = 100;
+
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 }  // namespace
 
@@ -54,7 +57,16 @@ void Server::serve(int stopFd) {
         }
         if (fds[1].revents != 0) break;
         int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;  // the client gave up meanwhile, or no descriptors are left
+        if (connection < 0) {
+            // Out of descriptors or memory, the pending connection stays and the socket readable:
+            // wait for a session to end (or the stop) instead of polling again at once. Any other
+            // failure is a client that gave up meanwhile.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                pollfd stop{stopFd, POLLIN, 0};
+                ::poll(&stop, 1, retryAfterMs);
+            }
+            continue;
+        }
         joinFinished();
         auto finished = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([this, connection, stopFd, finished] {

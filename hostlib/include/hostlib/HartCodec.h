@@ -51,8 +51,9 @@ public:
     // The request data from the host's current values; throws CodecError.
     Bytes encodeRequest() const;
     // Decodes a reply's status bytes and data (not a communication error report). The data must
-    // cover every reply item; longer data is accepted and its extra bytes ignored. A reply of the
-    // two status bytes alone with a non-zero response code decodes those two. The index echoed in
+    // cover every reply item; longer data is accepted and its extra bytes ignored. A reply with an
+    // error response code (isError), or of the two status bytes alone with a non-zero code,
+    // decodes those two bytes only, whatever data follows them. The index echoed in
     // a reply must be the one the request sent. Throws FrameError.
     DecodedReply decodeReply(const Bytes& payload) const;
 

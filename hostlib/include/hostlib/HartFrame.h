@@ -37,6 +37,11 @@ struct Reply {
     bool communicationError() const { return (payload.at(0) & 0x80) != 0; }
 };
 
+// Whether a response code is an error by HART's classes: the command was not carried out and
+// the reply's data, if any, means nothing. 0 is success; 8, 14, 24 to 27, 30, 31 and 96 to 127
+// are warnings (carried out); every other code is an error.
+bool isError(int responseCode);
+
 // Checks `frame` as the reply to `request` (a frame built above): delimiter of the same frame
 // form, our address with the master bit as sent (a device in burst mode may set the burst bit),
 // the command echoed, a byte count of at least 2 that matches the frame's length, and the checksum.

@@ -215,6 +215,10 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     const Json uploaded = json_support::JsonReader::parse(upload.out);
     std::vector<const Json*> exchanges;
     for (const Json& e : uploaded["exchanges"].items) exchanges.push_back(&e);
+    // A run over the wire starts with an upload of its own, which its output does not list: the
+    // same exchanges as the first session's.
+    const std::size_t uploadExchanges = exchanges.size();
+    for (std::size_t i = 0; i < uploadExchanges; ++i) exchanges.push_back(exchanges[i]);
     const Json calls = json_support::JsonReader::parse(reset.out);
     for (const Json& call : calls.items) {
         if (call.has("exchanges"))

@@ -137,36 +137,64 @@ TEST_F(ServeHostTest, DeviceIconAsABottomUpBitmap) {
     EXPECT_FALSE(serve.icon("other"));
 }
 
-// A device that holds every send until the test lets it go.
-class GateDevice final : public memory::Device {
+// Holds every caller until the test lets it go.
+class Gate {
 public:
-    Int32 transact(Int16, const Ptr<CommandDefinition>&) override {
+    void pass() {
         std::unique_lock lock(mutex_);
-        ++sends_;
+        ++passes_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return open_; });
-        return 0;
     }
-    void waitForSend() {
+    void waitForPass() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return sends_ > 0; });
+        changed_.wait(lock, [&] { return passes_ > 0; });
     }
     void open() {
         std::lock_guard lock(mutex_);
         open_ = true;
         changed_.notify_all();
     }
-    int sends() {
+    int passes() {
         std::lock_guard lock(mutex_);
-        return sends_;
+        return passes_;
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    int sends_ = 0;
+    int passes_ = 0;
     bool open_ = false;
 };
+
+// A device that holds every send at its gate.
+class GateDevice final : public memory::Device {
+public:
+    Int32 transact(Int16, const Ptr<CommandDefinition>&) override {
+        gate.pass();
+        return 0;
+    }
+    Gate gate;
+};
+
+// A HART-IP connection that holds every request at its gate, then finds no device.
+class GateTransport final : public hart::Transport {
+public:
+    explicit GateTransport(Gate& gate) : gate_(gate) {}
+    hart::Bytes exchange(const hart::Bytes&) override {
+        gate_.pass();
+        throw hart::TransportError("no device answers");
+    }
+
+private:
+    Gate& gate_;
+};
+
+json waitForTheRunsEnd(ServeHost& serve) {
+    for (int i = 0; i < 5000 && serve.runState().body["running"] == true; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return serve.runState().body;
+}
 
 TEST(ServeHostRuns, AbortEndsTheRunInProgressOnTheWorkerThread) {
     memory::Host host;
@@ -176,19 +204,39 @@ TEST(ServeHostRuns, AbortEndsTheRunInProgressOnTheWorkerThread) {
     ServeHost serve(host, kernelInformation(), device);
 
     ASSERT_EQ(serve.startRun("post_edit_V2H2").status, 202);
-    device->waitForSend();
+    device->gate.waitForPass();
     EXPECT_EQ(serve.runState().body["running"], true);
     EXPECT_EQ(serve.startRun("post_edit_V7H0").status, 409);
     EXPECT_EQ(serve.write("z_distance", 1.5, "en").status, 409);
     EXPECT_EQ(serve.abortRun().status, 200);
-    device->open();
-    for (int i = 0; i < 5000 && serve.runState().body["running"] == true; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    json run = serve.runState().body;
+    device->gate.open();
+    json run = waitForTheRunsEnd(serve);
     EXPECT_EQ(run["running"], false);
     EXPECT_EQ(run["outcome"], "aborted");
     // post_edit_V2H2 sends 145, then 142; the abort after the first send ends it there.
-    EXPECT_EQ(device->sends(), 1);
+    EXPECT_EQ(device->gate.passes(), 1);
+    host.makeCurrent();
+}
+
+TEST(ServeHostRuns, AbortBeforeTheRunBeginsEndsItBeforeItsFirstSend) {
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    Gate gate;
+    auto link = std::make_shared<hart::DeviceLink>(host, std::make_unique<GateTransport>(gate));
+    ServeHost serve(host, kernelInformation(), link);
+
+    // A trend read holds the host while the device keeps it waiting; the run waits for the host.
+    std::thread reader([&] { serve.trend("en"); });
+    gate.waitForPass();
+    ASSERT_EQ(serve.startRun("__QBX__ResetCCFMethod").status, 202);
+    EXPECT_EQ(serve.abortRun().status, 200);
+    gate.open();
+    reader.join();
+    json run = waitForTheRunsEnd(serve);
+    EXPECT_EQ(run["running"], false);
+    EXPECT_EQ(run["outcome"], "aborted");
+    for (const json& e : serve.log(0, "en").body["entries"]) EXPECT_NE(e["kind"], "send") << e.dump();
     host.makeCurrent();
 }
 

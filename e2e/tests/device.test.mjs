@@ -14,19 +14,24 @@ let page;
 
 const row = (name) => page.locator(`#entries tr.variable[data-name="${name}"]`);
 
-before(async () => {
-  simulator = spawn(ddsim, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+// Starts `ddsim --port 0 ARGS...`; resolves with the process and its hart-ip:// address.
+async function startSimulator(args = []) {
+  const child = spawn(ddsim, ['--port', '0', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = await new Promise((found, failed) => {
     let out = '';
-    simulator.stdout.on('data', (chunk) => {
+    child.stdout.on('data', (chunk) => {
       out += chunk;
       const match = /ddsim listening on (\S+):(\d+)/.exec(out);
       if (match) found(`hart-ip://127.0.0.1:${match[2]}`);
     });
-    simulator.on('exit', (code) => failed(new Error(`ddsim ended with ${code}`)));
+    child.on('exit', (code) => failed(new Error(`ddsim ended with ${code}`)));
   });
-  device = address;
-  server = await startServe([], ['--device', address]);
+  return { child, address };
+}
+
+before(async () => {
+  ({ child: simulator, address: device } = await startSimulator());
+  server = await startServe([], ['--device', device]);
   browser = await launchBrowser();
   page = await browser.context.newPage();
   await page.goto(server.url);
@@ -67,5 +72,27 @@ test('the trend shows what the device holds', async () => {
     assert.equal(error, '', name);
     const read = JSON.parse(execFileSync(ddhost, ['--device', device, 'read', name, '--json'], { env }));
     assert.deepEqual(value, read.values[name], name);
+  }
+});
+
+test('a post-edit write that the device refuses shows the value the device kept', async () => {
+  const refusing = await startSimulator(['--code', '145=3']);
+  const other = await startServe([], ['--device', refusing.address]);
+  try {
+    const variable = new URL('/api/variables/z_distance', other.url);
+    const kept = (await (await fetch(variable)).json()).value;
+    const res = await fetch(variable, {
+      method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ value: kept + 1 }),
+    });
+    assert.equal(res.status, 200);
+    const written = await res.json();
+    assert.deepEqual(written.postEdit, [{ method: 'post_edit_V7H1', outcome: 'finished' }]);
+    assert.equal(written.variable.value, kept);
+    assert.equal((await (await fetch(variable)).json()).value, kept);
+    const log = await (await fetch(new URL('/api/log', other.url))).json();
+    assert.ok(log.entries.some((e) => e.kind === 'response' && e.command === 145 && e.code === 3), JSON.stringify(log));
+  } finally {
+    assert.equal((await other.stop()).code, 0);
+    refusing.child.kill('SIGTERM');
   }
 });

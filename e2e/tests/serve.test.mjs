@@ -132,3 +132,18 @@ test('the reset method runs from menu_Diagnosis and logs command 38', async () =
   assert.equal(await page.locator('#abort').isDisabled(), true);
   await screenshot(page, '06-reset-method');
 });
+
+test('an enumeration without a value writes nothing until an entry is chosen', async () => {
+  await openMenu('OPERATOR');
+  const select = row('current_output_mode').locator('select');
+  assert.equal(await select.inputValue(), '');
+  await row('current_output_mode').locator('button.set').click();
+  const message = row('current_output_mode').locator('.message.ok, .message.error');
+  await message.waitFor();
+  assert.equal(await message.getAttribute('class'), 'message error');
+  assert.equal((await fetchJson('/api/variables/current_output_mode')).value, null);
+  await select.selectOption('1');
+  await row('current_output_mode').locator('button.set').click();
+  await row('current_output_mode').locator('.message.ok').waitFor();
+  assert.equal((await fetchJson('/api/variables/current_output_mode')).value, 1);
+});

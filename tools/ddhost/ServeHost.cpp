@@ -46,6 +46,8 @@ public:
         } else if (auto answer = host_.responses.find(number); answer != host_.responses.end()) {
             code = answer->second;
         }
+        // The host reads whether the run was aborted after every send.
+        if (serve_.abortRequested()) host_.abortRequested = true;
         if (code != 0) {
             serve_.eventLog().add({{"kind", "response"},
                                    {"run", serve_.currentRun()},
@@ -347,6 +349,7 @@ std::optional<std::uint64_t> ServeHost::beginActivity(const std::string& what) {
     std::lock_guard lock(runMutex_);
     if (running_) return std::nullopt;
     running_ = true;
+    abortRequested_ = false;
     runMethod_ = what;
     runOutcome_ = "running";
     return ++runId_;
@@ -389,6 +392,9 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
                 }
                 runs.push_back({{"method", method}, {"outcome", runLogged(method, "post-edit of " + name)}});
             }
+            // The methods sent the value; the device may have refused it (the host then still holds
+            // the new one) or changed it: show what it holds now.
+            if (link_ && methodsWrite) readFromDevice(name);
             std::vector<std::string> refreshed = refresh(name);
             reply = {200,
                      {{"variable", variableEntry(name, language)}, {"postEdit", std::move(runs)}, {"refreshed", refreshed}}};
@@ -438,17 +444,19 @@ std::vector<std::string> ServeHost::refresh(const std::string& variable) {
     if (it == refreshes_.end()) return {};
     for (const std::string& item : it->second) {
         if (!host_.variable(item)) continue;
-        if (link_) {
-            try {
-                for (const hart::Exchange& e : link_->read(item)) logExchange(e);
-            } catch (const std::exception& e) {
-                log_.add({{"kind", "device-error"}, {"variable", item}, {"error", e.what()}});
-            }
-        }
+        if (link_) readFromDevice(item);
         host_.compute(item);
     }
     log_.add({{"kind", "refresh"}, {"variable", variable}, {"items", it->second}});
     return it->second;
+}
+
+void ServeHost::readFromDevice(const std::string& name) {
+    try {
+        for (const hart::Exchange& e : link_->read(name)) logExchange(e);
+    } catch (const std::exception& e) {
+        log_.add({{"kind", "device-error"}, {"variable", name}, {"error", e.what()}});
+    }
 }
 
 // ---------------------------------------------------------------- method runs
@@ -470,8 +478,10 @@ std::string ServeHost::runLogged(const std::string& name, const std::string& why
     json end = {{"kind", "end"}, {"run", run}, {"method", name}};
     std::string outcome;
     try {
-        host_.runMethod(name);
-        outcome = host_.state().abortRequested ? "aborted" : "finished";
+        // An abort that came before the run began ends it before its first statement.
+        const bool abortedBefore = abortRequested();
+        if (!abortedBefore) host_.runMethod(name);
+        outcome = abortedBefore || host_.state().abortRequested ? "aborted" : "finished";
     } catch (const std::exception& e) {
         outcome = "failed";
         end["error"] = e.what();
@@ -508,6 +518,7 @@ Reply ServeHost::runState() {
 Reply ServeHost::abortRun() {
     std::lock_guard lock(runMutex_);
     if (!running_) return {409, errorBody("no method is running")};
+    abortRequested_ = true;
     host_.requestAbort();
     log_.add({{"kind", "abort"}, {"run", runId_.load()}, {"method", runMethod_}});
     return {200, {{"run", runId_.load()}, {"aborting", runMethod_}}};

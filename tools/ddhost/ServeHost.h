@@ -71,6 +71,8 @@ public:
     std::string responseDescription(const platform::Ptr<QBXHartComps::CommandDefinition>& command, QBXHartComps::Int32 code);
     Log& eventLog() { return log_; }
     std::uint64_t currentRun() const { return runId_; }
+    // Whether the user asked the activity in progress to abort.
+    bool abortRequested() const { return abortRequested_; }
 
 private:
     class HostLock;
@@ -87,6 +89,8 @@ private:
     // Runs `name` on this thread (the host lock held) and logs it; returns the outcome.
     std::string runLogged(const std::string& name, const std::string& why);
     std::vector<std::string> refresh(const std::string& variable);
+    // Reads what the device holds for `name` and logs the exchanges; a failure is logged.
+    void readFromDevice(const std::string& name);
     // Writes the checked value through the link; nullopt when written, else the failure's reply.
     std::optional<Reply> writeToDevice(const std::string& name, const platform::Variant& value);
     void logExchange(const QBXHartComps::hart::Exchange& exchange);
@@ -104,6 +108,9 @@ private:
     std::mutex runMutex_;
     std::thread worker_;
     std::atomic<std::uint64_t> runId_{0};
+    // Kept apart from the host's own flag, which the host clears whenever a method starts, so that
+    // an abort that comes before the run, or between the post-edit methods of a write, is not lost.
+    std::atomic<bool> abortRequested_{false};
     std::string runMethod_, runOutcome_ = "none";
     bool running_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/ddhost/ServeAssets.h"
 #include "tools/ddhost/ServeAuth.h"
@@ -73,9 +74,20 @@ int WebServer::bind() {
     return port_;
 }
 
-bool WebServer::listen() { return server_->listen_after_bind(); }
+bool WebServer::listen() {
+    listenBegun_ = true;
+    const bool served = stopRequested_ || server_->listen_after_bind();
+    listenEnded_ = true;
+    return served;
+}
 
-void WebServer::stop() { server_->stop(); }
+void WebServer::stop() {
+    stopRequested_ = true;
+    // httplib ignores a stop that comes before its accept loop runs: once listen() has begun (and
+    // so may have missed the request), wait for the loop, or for listen() to have returned.
+    while (listenBegun_ && !listenEnded_ && !server_->is_running()) std::this_thread::yield();
+    server_->stop();
+}
 
 void WebServer::routes() {
     httplib::Server& s = *server_;

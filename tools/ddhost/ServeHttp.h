@@ -1,5 +1,6 @@
 #pragma once
 // The HTTP side of `ddhost serve`: the embedded page and the JSON API over a ServeHost.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ public:
     int bind();
     // Serves until stop(); returns false when the server could not run.
     bool listen();
-    // Safe from any thread.
+    // Safe from any thread, and at any time: a stop before listen() makes listen() return at once.
     void stop();
 
 private:
@@ -40,6 +41,7 @@ private:
     ServeOptions options_;
     int port_ = 0;
     std::unique_ptr<httplib::Server> server_;
+    std::atomic<bool> stopRequested_{false}, listenBegun_{false}, listenEnded_{false};
 };
 
 }  // namespace ddhost::serve

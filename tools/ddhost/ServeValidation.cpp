@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "tools/ddhost/ServeFormat.h"
@@ -61,6 +62,12 @@ Result checkFloat(const ComputedVariable& v, const nlohmann::json& input) {
     if (!input.is_number()) return Refusal{"type", v.name + " takes a number"};
     double value = input.get<double>();
     if (auto refused = checkLimits(v, value)) return *refused;
+    // Without limits of its own, a float still has to fit the 4 bytes that carry it.
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (std::fabs(value) > largest) {
+        return Refusal{"limits", v.name + " must be from " + number(-largest) + " to " + number(largest) +
+                                     " (a 4-byte float); " + number(value) + " is outside"};
+    }
     if (auto edit = NumberFormat::parse(v.editFormat); edit && edit->decimals()) {
         double scale = std::pow(10.0, *edit->decimals());
         double rounded = std::round(value * scale) / scale;

@@ -94,22 +94,26 @@ function decimalsStep(type) {
   return type.decimals === undefined ? 'any' : (type.decimals === 0 ? '1' : (10 ** -type.decimals).toFixed(type.decimals));
 }
 
+// A list of [value, text] to choose from. Until the user chooses, a value that is none of them
+// reads as null, which the server refuses, rather than as whichever entry comes first.
+function choice(v, options) {
+  const select = element('select', { disabled: !v.valid, 'aria-label': v.label },
+    options.map(([value, text]) => element('option', { value, selected: value === v.value }, text)));
+  if (!options.some(([value]) => value === v.value)) {
+    select.prepend(element('option', { value: '', selected: true, disabled: true }, v.value === null ? '(no value)' : String(v.value)));
+  }
+  return [select, () => (select.value === '' ? null : Number(select.value))];
+}
+
 // The control that edits a variable of this type, and a function that reads the value from it.
 function editControl(v) {
   const type = v.type;
   const disabled = !v.valid;
   switch (type.kind) {
-    case 'enumerated': {
-      const select = element('select', { disabled, 'aria-label': v.label },
-        type.entries.map((e) => element('option', { value: e.value, selected: e.value === v.value }, e.text || String(e.value))));
-      if (v.value === null) select.prepend(element('option', { value: '', selected: true, disabled: true }, '(no value)'));
-      return [select, () => Number(select.value)];
-    }
-    case 'index': {
-      const select = element('select', { disabled, 'aria-label': v.label },
-        type.indexValues.map((i) => element('option', { value: i, selected: i === v.value }, String(i))));
-      return [select, () => Number(select.value)];
-    }
+    case 'enumerated':
+      return choice(v, type.entries.map((e) => [e.value, e.text || String(e.value)]));
+    case 'index':
+      return choice(v, type.indexValues.map((i) => [i, String(i)]));
     case 'bitEnumerated': {
       const boxes = type.bits.map((b) => element('input', {
         type: 'checkbox', value: b.bit, disabled, checked: (Number(v.value) & b.bit) !== 0,

@@ -71,6 +71,17 @@ test('switching to German shows the German sections of the labels', async () => 
   await page.locator('#menu-title', { hasText: 'CALIBRATION [CALIBRATION]' }).waitFor();
 });
 
+test('a language in the address is taken when the server offers it, else the server\'s', async () => {
+  const other = await browser.context.newPage();
+  for (const [asked, shown, root] of [['de', 'de', 'MATRIXGRUPPENAUSW.'], ['xx', 'en', 'MATRIX GROUP SEL.'],
+    ['DE', 'en', 'MATRIX GROUP SEL.']]) {
+    await other.goto(`${server.url}?lang=${asked}`);
+    await other.locator('nav button.menu-link', { hasText: root }).first().waitFor();
+    assert.equal(await other.locator('#language').inputValue(), shown, asked);
+  }
+  await other.close();
+});
+
 test('in SERVICES a service layer other than 0 brings the service labels and greys out what is invalid', async () => {
   await openMenu('SERVICES');
   const label = (name) => row(name).locator('.label-text').textContent();

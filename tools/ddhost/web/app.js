@@ -46,14 +46,15 @@ async function api(method, path, body) {
   return { status: res.status, data };
 }
 
-const withLang = (path) => path + (path.includes('?') ? '&' : '?') + 'lang=' + state.lang;
+const withLang = (path) => path + (path.includes('?') ? '&' : '?') + 'lang=' + encodeURIComponent(state.lang);
 
 // ---------------------------------------------------------------- identity
 
 async function loadIdentity() {
   const { data } = await api('GET', '/api/identity');
-  // The language asked for in the address, else the server's (ddhost serve --lang).
-  state.lang = new URLSearchParams(location.search).get('lang') || data.language;
+  // The language asked for in the address, if it is one the server offers, else the server's.
+  const asked = new URLSearchParams(location.search).get('lang');
+  state.lang = [...$('language').options].some((o) => o.value === asked) ? asked : data.language;
   $('language').value = state.lang;
   $('device-name').textContent = data.deviceName;
   $('device-meta').textContent = [data.deviceDescription, data.manufacturerName, 'version' + data.localVersion,

@@ -10,6 +10,7 @@
 #include "HostFixture.h"
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
+#include "kernel_information_support.h"
 #include "tools/ddhost/ServeHost.h"
 
 namespace {
@@ -18,15 +19,6 @@ using namespace QBXHartComps;
 using ddhost::serve::ServeHost;
 using nlohmann::json;
 using platform::Variant;
-
-Ptr<IKernelInformation> kernelInformation() {
-    void* out = nullptr;
-    EXPECT_EQ(DllGetClassObject(shell::CLSID_KernelInformation, platform::IClassFactory::iid, &out), platform::S_OK);
-    auto factory = Ptr<platform::IClassFactory>::adopt(static_cast<platform::IClassFactory*>(out));
-    void* obj = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IKernelInformation::iid, &obj), platform::S_OK);
-    return Ptr<IKernelInformation>::adopt(static_cast<IKernelInformation*>(obj));
-}
 
 class ServeHostTest : public testing_support::HostFixture {
 protected:

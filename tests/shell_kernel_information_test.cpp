@@ -9,20 +9,12 @@
 #include "hostlib/QBXHartComps.h"
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
+#include "kernel_information_support.h"
 
 namespace {
 
 using namespace QBXHartComps;
 using platform::Guid;
-
-Ptr<IKernelInformation> kernelInformation() {
-    void* out = nullptr;
-    EXPECT_EQ(DllGetClassObject(shell::CLSID_KernelInformation, platform::IClassFactory::iid, &out), platform::S_OK);
-    auto factory = Ptr<platform::IClassFactory>::adopt(static_cast<platform::IClassFactory*>(out));
-    void* obj = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IKernelInformation::iid, &obj), platform::S_OK);
-    return Ptr<IKernelInformation>::adopt(static_cast<IKernelInformation*>(obj));
-}
 
 std::string resource(const char* type, const char* name) {
     const void* data = nullptr;

@@ -17,11 +17,6 @@ using platform::Variant;
 
 namespace {
 
-std::string nameOf(const Ptr<ItemReference>& ref) {
-    auto* r = state<ItemReferenceObject>(ref);
-    return r ? r->name : std::string();
-}
-
 std::string registeredName(IUnknown* object) {
     auto* registered = dynamic_cast<Registered*>(object);
     return registered ? nameOf(registered->reference) : std::string();

@@ -15,11 +15,6 @@ using platform::Variant;
 
 namespace {
 
-std::string nameOf(const Ptr<ItemReference>& ref) {
-    auto* r = state<ItemReferenceObject>(ref);
-    return r ? r->name : std::string();
-}
-
 std::optional<double> limit(const std::map<Int32, Variant>& limits) {
     auto it = limits.find(0);
     if (it == limits.end() || !it->second.isNumeric()) return std::nullopt;
@@ -167,6 +162,11 @@ nlohmann::json variableJson(const ComputedVariable& v, std::string_view language
         {"postEdit", v.postEditMethods},
         {"type", std::move(type)},
     };
+}
+
+std::string nameOf(const Ptr<ItemReference>& ref) {
+    auto* r = state<ItemReferenceObject>(ref);
+    return r ? r->name : std::string();
 }
 
 }  // namespace ddhost::serve

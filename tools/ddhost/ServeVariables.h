@@ -35,6 +35,9 @@ struct ComputedVariable {
     platform::Variant value;  // the host's current value
 };
 
+// The name of the item a reference names; empty for Nothing.
+std::string nameOf(const QBXHartComps::Ptr<QBXHartComps::ItemReference>& ref);
+
 // Computes variable `name` (its attributes, then its validity) and reads back what the component
 // wrote; throws what the component throws. The caller must make `host` current on its thread.
 ComputedVariable computeVariable(QBXHartComps::memory::Host& host, std::string_view name);

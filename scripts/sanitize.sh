@@ -25,7 +25,10 @@ asan() {
     cmake -S . -B build-asan "${optimize[@]}" -DQBX_SANITIZE=address,undefined \
         -DCMAKE_CXX_FLAGS="$sanitizer_flags" >/dev/null
     cmake --build build-asan -j"$jobs" --target unit_tests
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    # The one test that starts ddsim with only 16 file descriptors stays out: the sanitizer
+    # runtimes need descriptors of their own, and once they are exhausted UBSan misreads a vptr
+    # inside std::thread (a report about the runtime, not about ddsim).
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -E 'ConnectionsBeyondTheFileLimit'
 }
 
 # Only the libraries and the one test are built with ThreadSanitizer: the other tests run on one

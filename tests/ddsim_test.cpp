@@ -146,8 +146,9 @@ public:
 
     bool connected() const { return connected_; }
 
-    void send(const Bytes& bytes) {
-        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    void send(const Bytes& bytes) { ASSERT_TRUE(trySend(bytes)); }
+    bool trySend(const Bytes& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
     }
 
     // One whole HART-IP message, or nullopt when none comes within `timeoutMs` or the server closed.
@@ -198,10 +199,13 @@ Bytes withHeader(Bytes head, const Bytes& body) {
 }
 
 // A client with a session: master type 1, inactivity close time 30 s.
+// Session initiate: primary master, 30 s inactivity close time.
+const Bytes initiateSession = {1, 0, 0, 0, 0, 0, 0, 13, 1, 0x00, 0x00, 0x75, 0x30};
+
 class Session : public Client {
 public:
     explicit Session(int port) : Client(port) {
-        send({1, 0, 0, 0, 0, 0, 0, 13, 1, 0x00, 0x00, 0x75, 0x30});
+        send(initiateSession);
         initiated_ = receive().has_value();
     }
     bool initiated() const { return initiated_; }
@@ -310,6 +314,14 @@ TEST(DdsimSession, ConnectionsBeyondTheFileLimitWaitWithoutBusyLooping) {
     const long ticks = sim->cpuTicks() - before;
     EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 5) << "ddsim used " << ticks << " clock ticks in one second while waiting";
     clients.clear();
+    // ddsim drains the backlog of the connections that ended first; then a new session is served.
+    bool initiated = false;
+    for (int attempt = 0; attempt < 50 && !initiated; ++attempt) {
+        Client probe(sim->port());
+        initiated = probe.trySend(initiateSession) && probe.receive().has_value();
+        if (!initiated) ::usleep(100'000);
+    }
+    ASSERT_TRUE(initiated) << "no session was initiated within 5 s after the connections ended";
     Session session(sim->port());
     EXPECT_TRUE(session.initiated());
     EXPECT_EQ(session.exchange(command0Short), command0Reply);

@@ -228,7 +228,8 @@ TEST(ServeHostRuns, AbortBeforeTheRunBeginsEndsItBeforeItsFirstSend) {
     json run = waitForTheRunsEnd(serve);
     EXPECT_EQ(run["running"], false);
     EXPECT_EQ(run["outcome"], "aborted");
-    for (const json& e : serve.log(0, "en").body["entries"]) EXPECT_NE(e["kind"], "send") << e.dump();
+    const json log = serve.log(0, "en").body;
+    for (const json& e : log["entries"]) EXPECT_NE(e["kind"], "send") << e.dump();
     host.makeCurrent();
 }
 

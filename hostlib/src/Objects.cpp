@@ -431,6 +431,15 @@ void CommandDefinitionObject::Operation(Int32 o) {
     operation = o;
 }
 
+ResponseCodeObject* CommandDefinitionObject::responseCode(Int32 value) const {
+    auto* list = state<ResponseCodeListObject>(responseCodes);
+    for (const auto& item : list ? list->items : std::vector<Ptr<ResponseCode>>{}) {
+        auto* code = state<ResponseCodeObject>(item);
+        if (code && code->value == value) return code;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- menus
 
 void MenuItemObject::Reference(const Ptr<ItemReference>& r) {

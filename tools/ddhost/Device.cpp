@@ -72,12 +72,7 @@ Failure DeviceConnection::deviceFailure(const hart::TransportError& e) {
 ResponseCodeObject* DeviceConnection::responseCode(const hart::Exchange& exchange) {
     if (!show_.computed(exchange.name)) return nullptr;
     auto* command = session_.host().object<CommandDefinitionObject>(exchange.name);
-    auto* codes = command ? state<ResponseCodeListObject>(command->responseCodes) : nullptr;
-    for (const auto& item : codes ? codes->items : std::vector<Ptr<ResponseCode>>{}) {
-        auto* code = state<ResponseCodeObject>(item);
-        if (code && code->value == exchange.responseCode) return code;
-    }
-    return nullptr;
+    return command ? command->responseCode(exchange.responseCode) : nullptr;
 }
 
 std::string DeviceConnection::description(const hart::Exchange& exchange) {

@@ -458,13 +458,8 @@ void ServeHost::readFromDevice(const std::string& name) {
 
 std::string ServeHost::responseDescription(const Ptr<CommandDefinition>& command, Int32 code) {
     auto* definition = state<CommandDefinitionObject>(command);
-    auto* list = definition ? state<ResponseCodeListObject>(definition->responseCodes) : nullptr;
-    if (!list) return {};
-    for (const auto& item : list->items) {
-        auto* rc = state<ResponseCodeObject>(item);
-        if (rc && rc->value == code) return rc->description.value_or("");
-    }
-    return {};
+    ResponseCodeObject* entry = definition ? definition->responseCode(code) : nullptr;
+    return entry ? entry->description.value_or("") : std::string();
 }
 
 std::string ServeHost::runLogged(const std::string& name, const std::string& why) {

@@ -285,6 +285,8 @@ public:
     void ResponseCodes(const Ptr<ResponseCodeList>& list) override;
     void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) override;
     void Operation(Int32 operation) override;
+    // The entry of response code `value` in the command's list; nullptr when it has none.
+    ResponseCodeObject* responseCode(Int32 value) const;
     std::optional<Int32> number, operation;
     Ptr<TransactionList> transactions;
     Ptr<ResponseCodeList> responseCodes;

@@ -108,17 +108,17 @@ std::string unknownLike(std::string name) {
 
 // The name lookup alone, on a kind's catalogue.
 template <class Row>
-void lookUp(benchmark::State& state, std::span<const Row> rows, std::string name) {
+void lookUp(benchmark::State& state, const model::Catalogue<Row>& rows, std::string name) {
     for (auto _ : state) {
         std::string_view n = name;
         benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(model::findRow(rows, n));
+        benchmark::DoNotOptimize(rows.find(n));
     }
 }
 
 template <class Row>
-void registerLookups(const char* kind, std::span<const Row> rows) {
-    const std::string first(rows.front().name), last(rows.back().name);
+void registerLookups(const char* kind, const model::Catalogue<Row>& rows) {
+    const std::string first(rows.rows().front().name), last(rows.rows().back().name);
     const std::string prefix = std::string("BM_Lookup/") + kind;
     benchmark::RegisterBenchmark((prefix + "/first:" + first).c_str(), lookUp<Row>, rows, first);
     benchmark::RegisterBenchmark((prefix + "/last:" + last).c_str(), lookUp<Row>, rows, last);
@@ -185,8 +185,8 @@ void registerComponentBenchmarks() {
     registerLookups("array", menus::arrayCatalogue());
     registerLookups("collection", menus::collectionCatalogue());
 
-    const auto variables = variables::variableCatalogue();
-    const std::string first(variables.front().name), last(variables.back().name);
+    const auto& variables = variables::variableCatalogue();
+    const std::string first(variables.rows().front().name), last(variables.rows().back().name);
     benchmark::RegisterBenchmark(("BM_VarValidity/first:" + first).c_str(), BM_VarValidity, first);
     benchmark::RegisterBenchmark(("BM_VarValidity/last:" + last).c_str(), BM_VarValidity, last);
 

@@ -94,20 +94,20 @@ int perfAllocations(int argc, char** argv) {
 #ifdef QBX_HAVE_CALLGRIND
 // N lookups of `name` in `rows`, counted alone in a callgrind dump labelled `label`.
 template <class Row>
-void countLookups(std::span<const Row> rows, const std::string& name, int n, const std::string& label) {
-    model::findRow(rows, name);  // the index is built outside the count
+void countLookups(const model::Catalogue<Row>& rows, const std::string& name, int n, const std::string& label) {
+    rows.find(name);  // the index is built outside the count
     CALLGRIND_ZERO_STATS;
     for (int i = 0; i < n; ++i) {
         std::string_view v = name;
         benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(model::findRow(rows, v));
+        benchmark::DoNotOptimize(rows.find(v));
     }
     CALLGRIND_DUMP_STATS_AT(label.c_str());
 }
 
 template <class Row>
-void countKind(const char* kind, std::span<const Row> rows, int n) {
-    const std::string first(rows.front().name), last(rows.back().name);
+void countKind(const char* kind, const model::Catalogue<Row>& rows, int n) {
+    const std::string first(rows.rows().front().name), last(rows.rows().back().name);
     std::string unknown = last;
     unknown.back() = unknown.back() == '#' ? '%' : '#';
     countLookups(rows, first, n, std::string("lookup ") + kind + " first " + first);
@@ -142,9 +142,9 @@ int perfDispatch(int argc, char** argv) {
     countKind("collection", menus::collectionCatalogue(), n);
     memory::Host host;
     loadInto(host);
-    const auto rows = variables::variableCatalogue();
-    countValidity(host, std::string(rows.front().name), "first", n);
-    countValidity(host, std::string(rows.back().name), "last", n);
+    const auto& rows = variables::variableCatalogue();
+    countValidity(host, std::string(rows.rows().front().name), "first", n);
+    countValidity(host, std::string(rows.rows().back().name), "last", n);
     return 0;
 #else
     std::fprintf(stderr, "benchmarks: built without valgrind/callgrind.h\n");

@@ -157,6 +157,9 @@ static_assert(codesAscend());
 
 }  // namespace
 
-std::span<const CommandRow> commandCatalogue() { return kCatalogue; }
+const model::Catalogue<CommandRow>& commandCatalogue() {
+    static const model::Catalogue<CommandRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 }  // namespace commands

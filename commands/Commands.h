@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
+#include "model/Dispatch.h"
 #include "model/References.h"
 
 namespace commands {
@@ -84,7 +85,7 @@ struct CommandRow {
     ResponseCodeRows responseCodes;  // ascending by value
 };
 
-std::span<const CommandRow> commandCatalogue();
+const model::Catalogue<CommandRow>& commandCatalogue();
 
 // The description passed to the host: English, then "|fr|", "|de|" and "|kt|" sections.
 Text responseCodeDescription(const ResponseCodeRow& code);

@@ -120,7 +120,10 @@ constexpr ArrayRow kCatalogue[] = {
 
 }  // namespace
 
-std::span<const ArrayRow> arrayCatalogue() { return kCatalogue; }
+const model::Catalogue<ArrayRow>& arrayCatalogue() {
+    static const model::Catalogue<ArrayRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 Ptr<ArrayDefinition> buildArray(const ArrayRow& row, const Ptr<Kernel>&, const Ptr<ComponentModel>&,
                                 const Ptr<ArrayDefinition>& obj) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
+#include "model/Dispatch.h"
 
 namespace menus {
 
@@ -26,7 +27,7 @@ struct ArrayRow {
     std::span<const ArrayElementRow> elements;  // in ascending index order
 };
 
-std::span<const ArrayRow> arrayCatalogue();
+const model::Catalogue<ArrayRow>& arrayCatalogue();
 
 // Fills `obj` from the row and returns it: label, then a new element list with every element in order.
 Ptr<ArrayDefinition> buildArray(const ArrayRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

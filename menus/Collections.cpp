@@ -55,7 +55,10 @@ constexpr CollectionRow kCatalogue[] = {
 
 }  // namespace
 
-std::span<const CollectionRow> collectionCatalogue() { return kCatalogue; }
+const model::Catalogue<CollectionRow>& collectionCatalogue() {
+    static const model::Catalogue<CollectionRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 Ptr<CollectionDefinition> buildCollection(const CollectionRow& row, const Ptr<Kernel>&, const Ptr<ComponentModel>&,
                                           const Ptr<CollectionDefinition>& obj) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
+#include "model/Dispatch.h"
 
 namespace menus {
 
@@ -23,7 +24,7 @@ struct CollectionRow {
     std::span<const CollectionMemberRow> members;
 };
 
-std::span<const CollectionRow> collectionCatalogue();
+const model::Catalogue<CollectionRow>& collectionCatalogue();
 
 // Fills `obj` from the row and returns it: label, then a new member list with every member in order.
 Ptr<CollectionDefinition> buildCollection(const CollectionRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

@@ -228,7 +228,10 @@ void addEntry(const MenuEntryRow& row, const Ptr<Kernel>& kernel, const Ptr<Comp
 
 }  // namespace
 
-std::span<const MenuRow> menuCatalogue() { return kCatalogue; }
+const model::Catalogue<MenuRow>& menuCatalogue() {
+    static const model::Catalogue<MenuRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 Ptr<MenuDefinition> buildMenu(const MenuRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
                               const Ptr<MenuDefinition>& obj) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
+#include "model/Dispatch.h"
 #include "model/References.h"
 
 namespace menus {
@@ -47,7 +48,7 @@ struct MenuRow {
     std::span<const MenuEntryRow> entries;
 };
 
-std::span<const MenuRow> menuCatalogue();
+const model::Catalogue<MenuRow>& menuCatalogue();
 
 // Fills `obj` from the row and returns it: label, then a new item list with every entry in order.
 Ptr<MenuDefinition> buildMenu(const MenuRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

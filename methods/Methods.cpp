@@ -42,7 +42,10 @@ void resetClasses(const Ptr<MethodClassFlags>& classes) {
 
 }  // namespace
 
-std::span<const MethodRow> methodCatalogue() { return kCatalogue; }
+const model::Catalogue<MethodRow>& methodCatalogue() {
+    static const model::Catalogue<MethodRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 // Label, then help, then classes; a row without help or class leaves those untouched.
 Ptr<MethodDefinition> buildMethod(const MethodRow& row, const Ptr<Kernel>&, const Ptr<ComponentModel>&,
@@ -59,7 +62,7 @@ Ptr<MethodDefinition> buildMethod(const MethodRow& row, const Ptr<Kernel>&, cons
 // The name is compared as given and passed on to the body itself, so the host sees the caller's text.
 void executeMethod(const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel, Text& name,
                    Ptr<IUnknown>& obj, HostBool& inAbort) {
-    if (const MethodRow* row = model::findRow(methodCatalogue(), name)) {
+    if (const MethodRow* row = methodCatalogue().find(name)) {
         runBody(*row, kernel, componentModel, name, obj, inAbort);
     }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
+#include "model/Dispatch.h"
 
 namespace methods {
 
@@ -29,7 +30,7 @@ struct MethodRow {
     Int16 arrayIndex;  // assigned to variable_array_index by the write shapes
 };
 
-std::span<const MethodRow> methodCatalogue();
+const model::Catalogue<MethodRow>& methodCatalogue();
 
 // Fills `obj` from the row and returns it.
 Ptr<MethodDefinition> buildMethod(const MethodRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

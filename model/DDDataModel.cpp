@@ -19,8 +19,8 @@ namespace {
 // leaves `obj` as it is. The name is only compared, before any builder runs, so a view of it serves
 // where a copy would allocate for every name longer than the short-string buffer.
 template <class Row, class Definition, class Build>
-Ptr<Definition> dispatch(std::span<const Row> rows, const Text& name, Ptr<Definition>& obj, Build build) {
-    if (const Row* row = findRow(rows, std::string_view(name))) obj = build(*row, obj);
+Ptr<Definition> dispatch(const Catalogue<Row>& catalogue, const Text& name, Ptr<Definition>& obj, Build build) {
+    if (const Row* row = catalogue.find(std::string_view(name))) obj = build(*row, obj);
     return obj;
 }
 

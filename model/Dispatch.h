@@ -48,12 +48,29 @@ private:
     std::array<std::uint16_t, Slots> slots_{};  // row number + 1; 0: empty
 };
 
-// The row of `rows` named `name`, or null. `rows` must be a catalogue with static storage.
+// A kind's catalogue: its rows in registration order and the name index of exactly these rows.
+// Each catalogue builds its own index once, next to its table, so two catalogues of one row type
+// never share one.
 template <class Row>
-const Row* findRow(std::span<const Row> rows, std::string_view name) {
-    static const NameIndex<Row> index(rows);
-    auto i = index.find(name);
-    return i ? &rows[*i] : nullptr;
-}
+class Catalogue {
+public:
+    explicit Catalogue(std::span<const Row> rows) : rows_(rows), index_(rows) {}
+
+    // The row named `name`, or null.
+    const Row* find(std::string_view name) const {
+        auto i = index_.find(name);
+        return i ? &rows_[*i] : nullptr;
+    }
+
+    std::span<const Row> rows() const { return rows_; }
+    std::size_t size() const { return rows_.size(); }
+    const Row& operator[](std::size_t i) const { return rows_[i]; }
+    auto begin() const { return rows_.begin(); }
+    auto end() const { return rows_.end(); }
+
+private:
+    std::span<const Row> rows_;
+    NameIndex<Row> index_;
+};
 
 }  // namespace model

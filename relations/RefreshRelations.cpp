@@ -78,7 +78,10 @@ constexpr RefreshRelationRow kCatalogue[] = {
 
 }  // namespace
 
-std::span<const RefreshRelationRow> refreshRelationCatalogue() { return kCatalogue; }
+const model::Catalogue<RefreshRelationRow>& refreshRelationCatalogue() {
+    static const model::Catalogue<RefreshRelationRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 Ptr<RefreshRelationDefinition> buildRefreshRelation(const RefreshRelationRow& row, const Ptr<Kernel>&,
                                                     const Ptr<ComponentModel>&,

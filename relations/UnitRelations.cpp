@@ -33,7 +33,10 @@ constexpr UnitRelationRow kCatalogue[] = {
 
 }  // namespace
 
-std::span<const UnitRelationRow> unitRelationCatalogue() { return kCatalogue; }
+const model::Catalogue<UnitRelationRow>& unitRelationCatalogue() {
+    static const model::Catalogue<UnitRelationRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 Ptr<UnitRelationDefinition> buildUnitRelation(const UnitRelationRow& row, const Ptr<Kernel>&, const Ptr<ComponentModel>&,
                                               const Ptr<UnitRelationDefinition>& obj) {

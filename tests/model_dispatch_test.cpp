@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
+#include "model/Dispatch.h"
 
 namespace {
 
@@ -81,6 +82,27 @@ TEST(Registration, FaultHalfWayKeepsEarlierItemsAndReachesTheCaller) {
     EXPECT_EQ(host.registered().size(), 10u);
     EXPECT_NE(host.item("alarm_selection_code"), nullptr);
     EXPECT_EQ(host.item("write_protect_code"), nullptr);
+}
+
+// Two catalogues of one row type: each finds its own rows, whichever was searched first.
+TEST(Catalogue, EachTableHasItsOwnNameIndex) {
+    struct Row {
+        std::string_view name;
+        int value;
+    };
+    static constexpr Row kFirst[] = {{"a", 1}, {"b", 2}};
+    static constexpr Row kSecond[] = {{"b", 3}, {"c", 4}, {"d", 5}};
+    const model::Catalogue<Row> first(kFirst), second(kSecond);
+    struct Case {
+        const model::Catalogue<Row>* catalogue;
+        std::string_view name;
+        int value;  // 0: not found
+    };
+    for (const Case& c : {Case{&first, "b", 2}, Case{&second, "b", 3}, Case{&second, "c", 4}, Case{&second, "d", 5},
+                          Case{&first, "a", 1}, Case{&first, "c", 0}, Case{&second, "a", 0}}) {
+        const Row* row = c.catalogue->find(c.name);
+        EXPECT_EQ(row ? row->value : 0, c.value) << c.name;
+    }
 }
 
 using Dispatch = HostFixture;

@@ -716,6 +716,9 @@ static_assert(std::size(kCatalogue) == 116);
 
 }  // namespace
 
-std::span<const VariableRow> variableCatalogue() { return kCatalogue; }
+const model::Catalogue<VariableRow>& variableCatalogue() {
+    static const model::Catalogue<VariableRow> catalogue(kCatalogue);
+    return catalogue;
+}
 
 }  // namespace variables

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
+#include "model/Dispatch.h"
 #include "variables/Types.h"
 
 namespace variables {
@@ -23,7 +24,7 @@ struct VariableRow {
     ValidityRule validity = nullptr;
 };
 
-std::span<const VariableRow> variableCatalogue();
+const model::Catalogue<VariableRow>& variableCatalogue();
 
 // Fills `obj` from the row and returns it.
 Ptr<VariableDefinition> buildVariable(const VariableRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

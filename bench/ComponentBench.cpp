@@ -9,11 +9,11 @@
 
 #include "bench/Load.h"
 #include "commands/Commands.h"
-#include "menus/Arrays.h"
-#include "menus/Collections.h"
+#include "arrays/Arrays.h"
+#include "collections/Collections.h"
 #include "menus/Menus.h"
 #include "methods/Methods.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 #include "relations/RefreshRelations.h"
 #include "relations/UnitRelations.h"
 #include "variables/Variables.h"
@@ -108,7 +108,7 @@ std::string unknownLike(std::string name) {
 
 // The name lookup alone, on a kind's catalogue.
 template <class Row>
-void lookUp(benchmark::State& state, const model::Catalogue<Row>& rows, std::string name) {
+void lookUp(benchmark::State& state, const base::Catalogue<Row>& rows, std::string name) {
     for (auto _ : state) {
         std::string_view n = name;
         benchmark::DoNotOptimize(n);
@@ -117,7 +117,7 @@ void lookUp(benchmark::State& state, const model::Catalogue<Row>& rows, std::str
 }
 
 template <class Row>
-void registerLookups(const char* kind, const model::Catalogue<Row>& rows) {
+void registerLookups(const char* kind, const base::Catalogue<Row>& rows) {
     const std::string first(rows.rows().front().name), last(rows.rows().back().name);
     const std::string prefix = std::string("BM_Lookup/") + kind;
     benchmark::RegisterBenchmark((prefix + "/first:" + first).c_str(), lookUp<Row>, rows, first);
@@ -182,8 +182,8 @@ void registerComponentBenchmarks() {
     registerLookups("method", methods::methodCatalogue());
     registerLookups("refresh", relations::refreshRelationCatalogue());
     registerLookups("unit", relations::unitRelationCatalogue());
-    registerLookups("array", menus::arrayCatalogue());
-    registerLookups("collection", menus::collectionCatalogue());
+    registerLookups("array", arrays::arrayCatalogue());
+    registerLookups("collection", collections::collectionCatalogue());
 
     const auto& variables = variables::variableCatalogue();
     const std::string first(variables.rows().front().name), last(variables.rows().back().name);

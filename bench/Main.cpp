@@ -21,11 +21,11 @@
 #include "bench/Allocations.h"
 #include "bench/Load.h"
 #include "commands/Commands.h"
-#include "menus/Arrays.h"
-#include "menus/Collections.h"
+#include "arrays/Arrays.h"
+#include "collections/Collections.h"
 #include "menus/Menus.h"
 #include "methods/Methods.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 #include "relations/RefreshRelations.h"
 #include "relations/UnitRelations.h"
 #include "variables/Variables.h"
@@ -94,7 +94,7 @@ int perfAllocations(int argc, char** argv) {
 #ifdef QBX_HAVE_CALLGRIND
 // N lookups of `name` in `rows`, counted alone in a callgrind dump labelled `label`.
 template <class Row>
-void countLookups(const model::Catalogue<Row>& rows, const std::string& name, int n, const std::string& label) {
+void countLookups(const base::Catalogue<Row>& rows, const std::string& name, int n, const std::string& label) {
     rows.find(name);  // the index is built outside the count
     CALLGRIND_ZERO_STATS;
     for (int i = 0; i < n; ++i) {
@@ -106,7 +106,7 @@ void countLookups(const model::Catalogue<Row>& rows, const std::string& name, in
 }
 
 template <class Row>
-void countKind(const char* kind, const model::Catalogue<Row>& rows, int n) {
+void countKind(const char* kind, const base::Catalogue<Row>& rows, int n) {
     const std::string first(rows.rows().front().name), last(rows.rows().back().name);
     std::string unknown = last;
     unknown.back() = unknown.back() == '#' ? '%' : '#';
@@ -138,8 +138,8 @@ int perfDispatch(int argc, char** argv) {
     countKind("method", methods::methodCatalogue(), n);
     countKind("refresh", relations::refreshRelationCatalogue(), n);
     countKind("unit", relations::unitRelationCatalogue(), n);
-    countKind("array", menus::arrayCatalogue(), n);
-    countKind("collection", menus::collectionCatalogue(), n);
+    countKind("array", arrays::arrayCatalogue(), n);
+    countKind("collection", collections::collectionCatalogue(), n);
     memory::Host host;
     loadInto(host);
     const auto& rows = variables::variableCatalogue();

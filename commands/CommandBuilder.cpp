@@ -1,6 +1,6 @@
 // The one builder behind every command: a row of the catalogue replayed as host calls.
 #include "commands/Commands.h"
-#include "model/Registration.h"
+#include "base/Registration.h"
 
 namespace commands {
 
@@ -11,12 +11,12 @@ Ptr<ItemReference> dataItemReference(const DataItemRow& row, const Ptr<Kernel>& 
                                      const Ptr<ComponentModel>& componentModel) {
     switch (row.shape) {
         case ItemShape::ElementMember:
-            return model::resolveElementMember(kernel, componentModel, row.name, kElementIndex, row.selector,
-                                               model::KindTest::CommandDataItem, row.at);
+            return base::resolveElementMember(kernel, componentModel, row.name, kElementIndex, row.selector,
+                                               base::KindTest::CommandDataItem, row.at);
         case ItemShape::VariableIndexElement:
-            return model::resolveVariableIndexElement(kernel, componentModel, row.name, row.selector, row.at);
+            return base::resolveVariableIndexElement(kernel, componentModel, row.name, row.selector, row.at);
         default:
-            return model::makeReference(row.name, KindVariable);
+            return base::makeReference(row.name, KindVariable);
     }
 }
 

@@ -8,10 +8,10 @@ namespace commands {
 
 namespace {
 
-using model::kCommon7;
-using model::kQtr23x;
-using model::kUniv5;
-using model::SourcePosition;
+using base::kCommon7;
+using base::kQtr23x;
+using base::kUniv5;
+using base::SourcePosition;
 using namespace rc;
 
 constexpr DataItemRow var(std::string_view name, Int32 mask = 0) {
@@ -157,8 +157,8 @@ static_assert(codesAscend());
 
 }  // namespace
 
-const model::Catalogue<CommandRow>& commandCatalogue() {
-    static const model::Catalogue<CommandRow> catalogue(kCatalogue);
+const base::Catalogue<CommandRow>& commandCatalogue() {
+    static const base::Catalogue<CommandRow> catalogue(kCatalogue);
     return catalogue;
 }
 

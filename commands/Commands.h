@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
-#include "model/References.h"
+#include "base/Dispatch.h"
+#include "base/References.h"
 
 namespace commands {
 
@@ -37,7 +37,7 @@ struct DataItemRow {
     bool info = false;
     bool index = false;
     // Where a reference expression stands, for its diagnostic texts.
-    model::SourcePosition at{};
+    base::SourcePosition at{};
 
     constexpr DataItemRow withInfo() const {
         DataItemRow r = *this;
@@ -85,7 +85,7 @@ struct CommandRow {
     ResponseCodeRows responseCodes;  // ascending by value
 };
 
-const model::Catalogue<CommandRow>& commandCatalogue();
+const base::Catalogue<CommandRow>& commandCatalogue();
 
 // The description passed to the host: English, then "|fr|", "|de|" and "|kt|" sections.
 Text responseCodeDescription(const ResponseCodeRow& code);

@@ -2,13 +2,14 @@
 
 #include <optional>
 
-#include "model/Registration.h"
+#include "base/Registration.h"
+#include "base/Values.h"
 
 namespace menus {
 
 namespace {
 
-using model::SourcePosition;
+using base::SourcePosition;
 
 constexpr MenuEntryRow entry(EntryForm form, std::string_view name, ItemKind kind, Int16 index,
                              std::string_view member, SourcePosition at, Int32 qualifier,
@@ -43,12 +44,6 @@ constexpr MenuEntryRow choose(const MenuChoice& choice) {
 constexpr Int32 kPrimaryVariable = 0;
 constexpr Int32 kPollingAddress = 1;
 
-// SERVICES shows z_distance and type_of_antenna under their service descriptions unless
-// service_index is 0. The value is compared as the platform's "=" compares VARIANTs.
-bool serviceIndexIsZero(const Ptr<Kernel>& kernel) {
-    Ptr<VariableDefinition> serviceIndex = kernel->GetVariable(model::makeReference("service_index", KindVariable));
-    return serviceIndex->Value() == Variant(Int16{0});
-}
 
 constexpr MenuEntryRow kCalibration[] = {
     variable("measured_parameter"), variable("empty_value"), variable("full_value"), variable("application"),
@@ -74,7 +69,9 @@ constexpr MenuEntryRow kServicesService[] = {
     member("var_z_distance", "Z_SERVICE"),
     member("var_type_of_antenna", "TYPE_OF_ANTENNA_SERVICE"),
 };
-constexpr MenuChoice kServicesChoice{serviceIndexIsZero, kServicesNormal, kServicesService};
+// SERVICES shows z_distance and type_of_antenna under their service descriptions unless
+// service_index is 0.
+constexpr MenuChoice kServicesChoice{base::serviceIndexIsZero, kServicesNormal, kServicesService};
 
 constexpr MenuEntryRow kServices[] = {
     variable("service_index"),
@@ -104,9 +101,9 @@ constexpr MenuEntryRow kMatrixParameters[] = {
 };
 
 constexpr MenuEntryRow kDeviceData[] = {
-    element("hart_var", 0, {model::kQtr23x, 2045, 35}),
+    element("hart_var", 0, {base::kQtr23x, 2045, 35}),
     variable("descriptor"), variable("message"), variable("date"),
-    element("hart_var", 1, {model::kQtr23x, 2049, 35}),
+    element("hart_var", 1, {base::kQtr23x, 2049, 35}),
     variable("write_protect"), variable("universal_revision"), variable("transmitter_revision"),
     variable("software_revision"), variable("hardware_revision"),
 };
@@ -118,12 +115,12 @@ constexpr MenuEntryRow kHartSpecific[] = {
 
 constexpr MenuEntryRow kRootMenu[] = {
     menu("matrix_parameters"), menu("device_data"), menu("hart_specific"),
-    elementMember("dynamic_variables", 1, "DIGITAL_VALUE", {model::kQtr23x, 2088, 49}, kPrimaryVariable),
+    elementMember("dynamic_variables", 1, "DIGITAL_VALUE", {base::kQtr23x, 2088, 49}, kPrimaryVariable),
 };
 
 constexpr MenuEntryRow kOfflineRootMenu[] = {
     menu("matrix_parameters"), menu("device_data"), menu("hart_specific"),
-    elementMember("dynamic_variables", 1, "DIGITAL_VALUE", {model::kQtr23x, 2100, 49}, kPrimaryVariable),
+    elementMember("dynamic_variables", 1, "DIGITAL_VALUE", {base::kQtr23x, 2100, 49}, kPrimaryVariable),
 };
 
 constexpr MenuEntryRow kHotKey[] = {
@@ -136,7 +133,7 @@ constexpr MenuEntryRow kUploadVariables[] = {
     variable("display_value_at_20_mA"), variable("alarm_selection_code_1"), variable("micro_factor"),
     variable("first_echo"), variable("window_suppress"), variable("offset"), variable("current_output_mode"),
     variable("delay_time"), variable("quit_mode"), variable("plausibility_mode"),
-    element("hart_var", 0, {model::kQtr23x02, 399, 28}),
+    element("hart_var", 0, {base::kQtr23x02, 399, 28}),
     variable("descriptor"), variable("message"), variable("date"), variable("polling_address"),
 };
 
@@ -195,17 +192,17 @@ std::optional<Ptr<ItemReference>> entryReference(const MenuEntryRow& row, const 
                                                  const Ptr<ComponentModel>& componentModel) {
     switch (row.form) {
         case EntryForm::ElementMember:
-            return model::resolveElementMember(kernel, componentModel, row.name, row.index, row.member,
-                                               model::KindTest::MenuEntry, row.at);
+            return base::resolveElementMember(kernel, componentModel, row.name, row.index, row.member,
+                                               base::KindTest::MenuEntry, row.at);
         case EntryForm::Element:
-            return model::resolveConstantElement(kernel, componentModel, row.name, row.index, row.at);
+            return base::resolveConstantElement(kernel, componentModel, row.name, row.index, row.at);
         case EntryForm::Member:
-            return model::resolveCollectionMember(kernel, row.name, row.member);
+            return base::resolveCollectionMember(kernel, row.name, row.member);
         case EntryForm::Item:
         case EntryForm::Choice:
             break;
     }
-    return model::makeReference(row.name, row.kind);
+    return base::makeReference(row.name, row.kind);
 }
 
 void addEntry(const MenuEntryRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
@@ -228,8 +225,8 @@ void addEntry(const MenuEntryRow& row, const Ptr<Kernel>& kernel, const Ptr<Comp
 
 }  // namespace
 
-const model::Catalogue<MenuRow>& menuCatalogue() {
-    static const model::Catalogue<MenuRow> catalogue(kCatalogue);
+const base::Catalogue<MenuRow>& menuCatalogue() {
+    static const base::Catalogue<MenuRow> catalogue(kCatalogue);
     return catalogue;
 }
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
-#include "model/References.h"
+#include "base/Dispatch.h"
+#include "base/References.h"
 
 namespace menus {
 
@@ -30,7 +30,7 @@ struct MenuEntryRow {
     ItemKind kind;               // Item: the item's kind
     Int16 index;                 // ElementMember, Element
     std::string_view member;     // ElementMember, Member
-    model::SourcePosition at;    // ElementMember, Element: where the diagnostics point
+    base::SourcePosition at;    // ElementMember, Element: where the diagnostics point
     Int32 qualifier;             // the qualifier code set True on the entry, or kNoQualifier
     const MenuChoice* choice;    // Choice
 };
@@ -48,7 +48,7 @@ struct MenuRow {
     std::span<const MenuEntryRow> entries;
 };
 
-const model::Catalogue<MenuRow>& menuCatalogue();
+const base::Catalogue<MenuRow>& menuCatalogue();
 
 // Fills `obj` from the row and returns it: label, then a new item list with every entry in order.
 Ptr<MenuDefinition> buildMenu(const MenuRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

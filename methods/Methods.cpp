@@ -1,6 +1,6 @@
 #include "methods/Methods.h"
 
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 
 namespace methods {
 
@@ -42,8 +42,8 @@ void resetClasses(const Ptr<MethodClassFlags>& classes) {
 
 }  // namespace
 
-const model::Catalogue<MethodRow>& methodCatalogue() {
-    static const model::Catalogue<MethodRow> catalogue(kCatalogue);
+const base::Catalogue<MethodRow>& methodCatalogue() {
+    static const base::Catalogue<MethodRow> catalogue(kCatalogue);
     return catalogue;
 }
 

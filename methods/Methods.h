@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 
 namespace methods {
 
@@ -30,7 +30,7 @@ struct MethodRow {
     Int16 arrayIndex;  // assigned to variable_array_index by the write shapes
 };
 
-const model::Catalogue<MethodRow>& methodCatalogue();
+const base::Catalogue<MethodRow>& methodCatalogue();
 
 // Fills `obj` from the row and returns it.
 Ptr<MethodDefinition> buildMethod(const MethodRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

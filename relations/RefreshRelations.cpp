@@ -1,6 +1,6 @@
 #include "relations/RefreshRelations.h"
 
-#include "model/Registration.h"
+#include "base/Registration.h"
 
 namespace relations {
 
@@ -78,8 +78,8 @@ constexpr RefreshRelationRow kCatalogue[] = {
 
 }  // namespace
 
-const model::Catalogue<RefreshRelationRow>& refreshRelationCatalogue() {
-    static const model::Catalogue<RefreshRelationRow> catalogue(kCatalogue);
+const base::Catalogue<RefreshRelationRow>& refreshRelationCatalogue() {
+    static const base::Catalogue<RefreshRelationRow> catalogue(kCatalogue);
     return catalogue;
 }
 
@@ -90,12 +90,12 @@ Ptr<RefreshRelationDefinition> buildRefreshRelation(const RefreshRelationRow& ro
     // Each reference exists before the side's list is fetched to take it.
     obj->LeftItems(create<RelationItemList>());
     for (std::string_view name : row.left) {
-        Ptr<ItemReference> reference = model::makeReference(name, KindVariable);
+        Ptr<ItemReference> reference = base::makeReference(name, KindVariable);
         obj->LeftItems()->Add(reference);
     }
     obj->RightItems(create<RelationItemList>());
     for (std::string_view name : row.right) {
-        Ptr<ItemReference> reference = model::makeReference(name, KindVariable);
+        Ptr<ItemReference> reference = base::makeReference(name, KindVariable);
         obj->RightItems()->Add(reference);
     }
     return obj;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 
 namespace relations {
 
@@ -18,7 +18,7 @@ struct RefreshRelationRow {
     std::span<const std::string_view> right;
 };
 
-const model::Catalogue<RefreshRelationRow>& refreshRelationCatalogue();
+const base::Catalogue<RefreshRelationRow>& refreshRelationCatalogue();
 
 // Fills `obj` from the row and returns it: a new left list, then a new right list.
 Ptr<RefreshRelationDefinition> buildRefreshRelation(const RefreshRelationRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

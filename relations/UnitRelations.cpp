@@ -1,6 +1,6 @@
 #include "relations/UnitRelations.h"
 
-#include "model/Registration.h"
+#include "base/Registration.h"
 
 namespace relations {
 
@@ -33,18 +33,18 @@ constexpr UnitRelationRow kCatalogue[] = {
 
 }  // namespace
 
-const model::Catalogue<UnitRelationRow>& unitRelationCatalogue() {
-    static const model::Catalogue<UnitRelationRow> catalogue(kCatalogue);
+const base::Catalogue<UnitRelationRow>& unitRelationCatalogue() {
+    static const base::Catalogue<UnitRelationRow> catalogue(kCatalogue);
     return catalogue;
 }
 
 Ptr<UnitRelationDefinition> buildUnitRelation(const UnitRelationRow& row, const Ptr<Kernel>&, const Ptr<ComponentModel>&,
                                               const Ptr<UnitRelationDefinition>& obj) {
-    obj->UnitVariable(model::makeReference(row.unitVariable, KindVariable));
+    obj->UnitVariable(base::makeReference(row.unitVariable, KindVariable));
     // A new list on every build, so a second build replaces the dependents instead of adding to them.
     obj->Dependents(create<RelationItemList>());
     for (std::string_view dependent : row.dependents) {
-        Ptr<ItemReference> reference = model::makeReference(dependent, KindVariable);
+        Ptr<ItemReference> reference = base::makeReference(dependent, KindVariable);
         obj->Dependents()->Add(reference);
     }
     return obj;

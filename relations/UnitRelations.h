@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 
 namespace relations {
 
@@ -17,7 +17,7 @@ struct UnitRelationRow {
     std::span<const std::string_view> dependents;
 };
 
-const model::Catalogue<UnitRelationRow>& unitRelationCatalogue();
+const base::Catalogue<UnitRelationRow>& unitRelationCatalogue();
 
 // Fills `obj` from the row and returns it: the unit variable, then a new list of dependents.
 Ptr<UnitRelationDefinition> buildUnitRelation(const UnitRelationRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the unit tests with AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on) and
-# runs every one of them; then builds the component and the in-memory host with ThreadSanitizer
-# and runs the concurrency test against them.
+# runs every one of them; then builds the concurrency test with the component's layers and the
+# in-memory host under ThreadSanitizer and runs it.
 #   scripts/sanitize.sh [asan|tsan|all]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,7 @@ optimize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O
 
 asan() {
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-    cmake -S . -B build-asan "${optimize[@]}" -DQBX_SANITIZE=address,undefined \
+    cmake -S . -B build-asan "${optimize[@]}" -DQBX_SANITIZE=address,undefined -DQBX_WERROR=ON \
         -DCMAKE_CXX_FLAGS="$sanitizer_flags" >/dev/null
     cmake --build build-asan -j"$jobs" --target unit_tests
     # The one test that starts ddsim with only 16 file descriptors stays out: the sanitizer
@@ -35,13 +35,9 @@ asan() {
 # thread and are covered by the run above.
 tsan() {
     echo "== ThreadSanitizer: hosts on several threads"
-    cmake -S . -B build-tsan "${optimize[@]}" -DQBX_SANITIZE=thread -DQBX_TESTS=OFF \
+    cmake -S . -B build-tsan "${optimize[@]}" -DQBX_SANITIZE=thread -DQBX_WERROR=ON \
         -DCMAKE_CXX_FLAGS="$sanitizer_flags" >/dev/null
-    cmake --build build-tsan -j"$jobs" --target QBXORV_Z110a0201 QBXHartComps
-    ${CXX:-g++} -std=c++20 -O1 -g1 -fsanitize=thread -fno-omit-frame-pointer -Wall -Wextra -Werror \
-        -I. -Ihostlib/include tests/reliability_threads.cpp -o build-tsan/threads_test \
-        build-tsan/QBXORV_Z110a0201.so build-tsan/libQBXHartComps.so build-tsan/libqbxplatform.so \
-        -lgtest -lgtest_main -pthread -Wl,-rpath,"$PWD/build-tsan"
+    cmake --build build-tsan -j"$jobs" --target threads_test
     build-tsan/threads_test
 }
 

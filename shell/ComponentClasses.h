@@ -1,7 +1,7 @@
 #pragma once
 // The component's two creatable classes and their identifiers.
 #include "hostlib/QBXHartComps.h"
-#include "model/DDDataModel.h"
+#include "shell/DDDataModel.h"
 
 namespace shell {
 
@@ -22,7 +22,7 @@ inline constexpr Guid LIBID_QBXORV_Z110a0201 = guid("FB9967A3-EFB2-46E8-A428-F3D
 // Live objects of this library (DllCanUnloadNow).
 platform::ModuleCount& moduleCount();
 
-class DDDataModel final : public platform::Implements<model::DDDataModelOperations, _DDDataModel> {
+class DDDataModel final : public platform::Implements<DDDataModelOperations, _DDDataModel> {
 public:
     DDDataModel() { moduleCount().up(); }
     ~DDDataModel() override { moduleCount().down(); }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 
 namespace {
 
@@ -92,9 +92,9 @@ TEST(Catalogue, EachTableHasItsOwnNameIndex) {
     };
     static constexpr Row kFirst[] = {{"a", 1}, {"b", 2}};
     static constexpr Row kSecond[] = {{"b", 3}, {"c", 4}, {"d", 5}};
-    const model::Catalogue<Row> first(kFirst), second(kSecond);
+    const base::Catalogue<Row> first(kFirst), second(kSecond);
     struct Case {
-        const model::Catalogue<Row>* catalogue;
+        const base::Catalogue<Row>* catalogue;
         std::string_view name;
         int value;  // 0: not found
     };

@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-#include "model/References.h"
-#include "model/Registration.h"
+#include "base/References.h"
+#include "base/Registration.h"
 #include "tests/commands_support.h"
 
 namespace commands_test {
 namespace {
 
-using model::KindTest;
-using model::SourcePosition;
+using base::KindTest;
+using base::SourcePosition;
 
 const std::string kNothing = "reference evaluates to Nothing";
 const std::string kVariable = "reference must evaluate to variable";
@@ -24,22 +24,22 @@ TEST(DiagnosticText, PathPositionAndMessageByteForByte) {
         std::string expected;
     };
     const Case cases[] = {
-        {{model::kUniv5, 668, 132}, kNothing, R"(00\\02\\0501\\UNIV5: 668,132: reference evaluates to Nothing)"},
-        {{model::kQtr23x, 209, 52}, kVariable, R"(11\\0C\\0101\\QTR23X: 209, 52: reference must evaluate to variable)"},
-        {{model::kQtr23x, 2937, 39}, kNothing, R"(11\\0C\\0101\\QTR23X:2937, 39: reference evaluates to Nothing)"},
-        {{model::kQtr23x, 2045, 35}, kNothing, R"(11\\0C\\0101\\QTR23X:2045, 35: reference evaluates to Nothing)"},
-        {{model::kQtr23x02, 399, 28}, kNothing, R"(11\\0C\\0201\\Qtr23x02: 399, 28: reference evaluates to Nothing)"},
-        {{model::kCommon7, 130, 48},
+        {{base::kUniv5, 668, 132}, kNothing, R"(00\\02\\0501\\UNIV5: 668,132: reference evaluates to Nothing)"},
+        {{base::kQtr23x, 209, 52}, kVariable, R"(11\\0C\\0101\\QTR23X: 209, 52: reference must evaluate to variable)"},
+        {{base::kQtr23x, 2937, 39}, kNothing, R"(11\\0C\\0101\\QTR23X:2937, 39: reference evaluates to Nothing)"},
+        {{base::kQtr23x, 2045, 35}, kNothing, R"(11\\0C\\0101\\QTR23X:2045, 35: reference evaluates to Nothing)"},
+        {{base::kQtr23x02, 399, 28}, kNothing, R"(11\\0C\\0201\\Qtr23x02: 399, 28: reference evaluates to Nothing)"},
+        {{base::kCommon7, 130, 48},
          kMenuEntry,
          R"(00\\03\\0701\\COMMON7: 130, 48: reference must evaluate to variables, menus, edit displays, or methods )"},
     };
-    for (const Case& c : cases) EXPECT_EQ(model::diagnosticText(c.at, c.message), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(base::diagnosticText(c.at, c.message), c.expected);
     // Each separator is two backslash characters; the menu-entry message keeps its trailing blank.
-    EXPECT_EQ(std::count(model::kUniv5.begin(), model::kUniv5.end(), '\\'), 6);
-    EXPECT_EQ(model::kMustBeMenuEntry, kMenuEntry);
-    EXPECT_EQ(model::kMustBeMenuEntry.back(), ' ');
-    EXPECT_EQ(model::kEvaluatesToNothing, kNothing);
-    EXPECT_EQ(model::kMustBeVariable, kVariable);
+    EXPECT_EQ(std::count(base::kUniv5.begin(), base::kUniv5.end(), '\\'), 6);
+    EXPECT_EQ(base::kMustBeMenuEntry, kMenuEntry);
+    EXPECT_EQ(base::kMustBeMenuEntry.back(), ' ');
+    EXPECT_EQ(base::kEvaluatesToNothing, kNothing);
+    EXPECT_EQ(base::kMustBeVariable, kVariable);
 }
 
 std::string text(const std::string& path, int line, int column, const std::string& message) {
@@ -104,10 +104,10 @@ TEST_F(ReferencesTest, MissingMemberWritesItsTextOnce) {
 TEST_F(ReferencesTest, ElementMemberResolutionSteps) {
     const std::string level = elementName("dynamic_variables", 1);
     const std::string value = memberName(level, "DIGITAL_VALUE");
-    const SourcePosition at{model::kUniv5, 668, 132};
+    const SourcePosition at{base::kUniv5, 668, 132};
 
     host.clearCalls();
-    Ptr<ItemReference> found = model::resolveElementMember(host.kernel(), host.componentModel(), "dynamic_variables",
+    Ptr<ItemReference> found = base::resolveElementMember(host.kernel(), host.componentModel(), "dynamic_variables",
                                                            1, "DIGITAL_VALUE", KindTest::CommandDataItem, at);
     ASSERT_TRUE(found);
     EXPECT_EQ(state<ItemReferenceObject>(found)->name, value);
@@ -125,7 +125,7 @@ TEST_F(ReferencesTest, ElementMemberResolutionSteps) {
                                       }));
 
     host.clearCalls();
-    Ptr<ItemReference> missing = model::resolveElementMember(
+    Ptr<ItemReference> missing = base::resolveElementMember(
         host.kernel(), host.componentModel(), "dynamic_variables", 1, "NO_SUCH_MEMBER", KindTest::CommandDataItem, at);
     EXPECT_FALSE(missing);
     EXPECT_EQ(recorded(host.calls()), (std::vector<std::string>{
@@ -148,7 +148,7 @@ TEST_F(ReferencesTest, KindTestOfCommandDataItemsAndMenuEntries) {
     const std::string value = memberName(level, "DIGITAL_VALUE");
     // An edit display: the device has none, so the test makes one up for the host to return.
     Ptr<MenuDefinition> display = create<MenuDefinition>();
-    state<MenuDefinitionObject>(display)->reference = model::makeReference("an_edit_display", KindEditDisplay);
+    state<MenuDefinitionObject>(display)->reference = base::makeReference("an_edit_display", KindEditDisplay);
 
     struct Case {
         const char* what;
@@ -165,7 +165,7 @@ TEST_F(ReferencesTest, KindTestOfCommandDataItemsAndMenuEntries) {
         {"array", host.item("hart_var"), KindArray, false},
         {"collection", host.item("meas_val_unit"), KindCollection, false},
     };
-    const SourcePosition at{model::kQtr23x, 2088, 49};
+    const SourcePosition at{base::kQtr23x, 2088, 49};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.item);
@@ -173,7 +173,7 @@ TEST_F(ReferencesTest, KindTestOfCommandDataItemsAndMenuEntries) {
 
         host.state().diagnostics.clear();
         host.clearCalls();
-        Ptr<ItemReference> command = model::resolveElementMember(
+        Ptr<ItemReference> command = base::resolveElementMember(
             host.kernel(), host.componentModel(), "dynamic_variables", 1, "DIGITAL_VALUE", KindTest::CommandDataItem, at);
         const auto commandCalls = recorded(host.calls());
         EXPECT_EQ(std::count(commandCalls.begin(), commandCalls.end(), "ItemReference.Kind"), 1);
@@ -188,7 +188,7 @@ TEST_F(ReferencesTest, KindTestOfCommandDataItemsAndMenuEntries) {
 
         host.state().diagnostics.clear();
         host.clearCalls();
-        Ptr<ItemReference> entry = model::resolveElementMember(
+        Ptr<ItemReference> entry = base::resolveElementMember(
             host.kernel(), host.componentModel(), "dynamic_variables", 1, "DIGITAL_VALUE", KindTest::MenuEntry, at);
         const auto menuCalls = recorded(host.calls());
         // The kind is read once for each of the four comparisons, whatever it is.
@@ -348,11 +348,11 @@ TEST_F(ReferencesTest, EveryReferenceFailingLeavesEveryItemInPlace) {
 }
 
 TEST_F(ReferencesTest, ConstantIndexElement) {
-    const SourcePosition at{model::kQtr23x, 2045, 35};
+    const SourcePosition at{base::kQtr23x, 2045, 35};
     const std::string first = elementName("hart_var", 0);
     ASSERT_FALSE(first.empty());
 
-    auto found = model::resolveConstantElement(host.kernel(), host.componentModel(), "hart_var", 0, at);
+    auto found = base::resolveConstantElement(host.kernel(), host.componentModel(), "hart_var", 0, at);
     ASSERT_TRUE(found.has_value());
     ASSERT_TRUE(*found);
     EXPECT_EQ(state<ItemReferenceObject>(*found)->name, first);
@@ -360,20 +360,20 @@ TEST_F(ReferencesTest, ConstantIndexElement) {
 
     host.dropElement("hart_var", 0);
     host.compute("hart_var");
-    auto missing = model::resolveConstantElement(host.kernel(), host.componentModel(), "hart_var", 0, at);
+    auto missing = base::resolveConstantElement(host.kernel(), host.componentModel(), "hart_var", 0, at);
     EXPECT_FALSE(missing.has_value());
     EXPECT_EQ(host.diagnostics(), (std::vector<std::string>{text(kQtr23x, 2045, 35, kNothing)}));
 }
 
 // C.M is not tested: a missing member fails with the host's error and writes nothing.
 TEST_F(ReferencesTest, CollectionMember) {
-    Ptr<ItemReference> found = model::resolveCollectionMember(host.kernel(), "var_z_distance", "Z_DISTANCE");
+    Ptr<ItemReference> found = base::resolveCollectionMember(host.kernel(), "var_z_distance", "Z_DISTANCE");
     ASSERT_TRUE(found);
     EXPECT_EQ(state<ItemReferenceObject>(found)->name, memberName("var_z_distance", "Z_DISTANCE"));
 
     host.dropMember("var_z_distance", "Z_DISTANCE");
     host.compute("var_z_distance");
-    EXPECT_THROW(model::resolveCollectionMember(host.kernel(), "var_z_distance", "Z_DISTANCE"), platform::Error);
+    EXPECT_THROW(base::resolveCollectionMember(host.kernel(), "var_z_distance", "Z_DISTANCE"), platform::Error);
     EXPECT_TRUE(host.diagnostics().empty());
 }
 

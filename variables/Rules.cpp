@@ -2,17 +2,14 @@
 
 #include <array>
 
-#include "model/Registration.h"
+#include "base/Values.h"
 
-namespace variables {
-
-Variant currentValue(const Ptr<Kernel>& kernel, std::string_view name) {
-    return kernel->GetVariable(model::makeReference(name, KindVariable))->Value();
-}
-
-namespace rules {
+namespace variables::rules {
 
 namespace {
+
+using base::currentValue;
+using base::serviceIndexIsZero;
 
 // VARIANT equality with a 16-bit integer constant.
 bool is(const Variant& value, Int16 constant) { return value == Variant(constant); }
@@ -34,7 +31,6 @@ constexpr std::array<std::string_view, 5> kWidth8 = {"8.0f", "8.1f", "8.2f", "8.
 
 // Linearization mode 240 is the level table, shown with two decimals whatever `format` says.
 bool levelTable(const Ptr<Kernel>& kernel) { return valueIs(kernel, "linearization_mode", 240); }
-bool serviceLayer0(const Ptr<Kernel>& kernel) { return valueIs(kernel, "service_index", 0); }
 
 }  // namespace
 
@@ -70,29 +66,29 @@ Access handlingR5(const Ptr<Kernel>& kernel) {
     return is(mode, 242) || is(mode, 241) ? Access::ReadWrite : Access::Read;
 }
 
-bool validityR6(const Ptr<Kernel>& kernel) { return serviceLayer0(kernel); }
+bool validityR6(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel); }
 
 IndexSet classesR7(const Ptr<Kernel>& kernel) {
-    if (serviceLayer0(kernel)) return {11, 9};
+    if (serviceIndexIsZero(kernel)) return {11, 9};
     return {11};
 }
 
-Access handlingR7(const Ptr<Kernel>& kernel) { return serviceLayer0(kernel) ? Access::Read : Access::ReadWrite; }
+Access handlingR7(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? Access::Read : Access::ReadWrite; }
 
-std::string_view formatR7(const Ptr<Kernel>& kernel) { return serviceLayer0(kernel) ? "9.0f" : "9.2f"; }
+std::string_view formatR7(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? "9.0f" : "9.2f"; }
 
 Variant minR7(const Ptr<Kernel>& kernel) {
-    return serviceLayer0(kernel) ? Variant(Int16(0)) : Variant(Int16(-19999));
+    return serviceIndexIsZero(kernel) ? Variant(Int16(0)) : Variant(Int16(-19999));
 }
 
-Access handlingR8(const Ptr<Kernel>& kernel) { return serviceLayer0(kernel) ? Access::ReadWrite : Access::Read; }
+Access handlingR8(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? Access::ReadWrite : Access::Read; }
 
 std::string_view displayFormatR8MinimumSn(const Ptr<Kernel>& kernel) {
-    return serviceLayer0(kernel) ? "3.0f" : "6.0f";
+    return serviceIndexIsZero(kernel) ? "3.0f" : "6.0f";
 }
 
 std::string_view displayFormatR8MamConfiguration(const Ptr<Kernel>& kernel) {
-    return serviceLayer0(kernel) ? "4.0f" : "6.0f";
+    return serviceIndexIsZero(kernel) ? "4.0f" : "6.0f";
 }
 
 bool validityR9(const Ptr<Kernel>& kernel) { return !valueIs(kernel, "simulation_mode", 0); }
@@ -117,5 +113,4 @@ Variant maxR9(const Ptr<Kernel>& kernel) {
     return Variant(Int16(19999));
 }
 
-}  // namespace rules
-}  // namespace variables
+}  // namespace variables::rules

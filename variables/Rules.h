@@ -7,9 +7,6 @@
 
 namespace variables {
 
-// The value that the host currently holds for variable `name`.
-Variant currentValue(const Ptr<Kernel>& kernel, std::string_view name);
-
 namespace rules {
 
 // R1 measured_parameter: display and edit format.

@@ -4,7 +4,7 @@
 // it stays in the object.
 #include <algorithm>
 
-#include "model/Registration.h"
+#include "base/Registration.h"
 #include "variables/Rules.h"
 #include "variables/Variables.h"
 
@@ -19,7 +19,7 @@ HostBool hostBool(bool b) { return HostBool::of(b); }
 
 // The description of entry `value` of variable `source`, looked up anew through the Kernel.
 Text borrowedDescription(const Ptr<Kernel>& kernel, std::string_view source, Int32 value) {
-    Ptr<VariableDefinition> found = kernel->GetVariable(model::makeReference(source, KindVariable));
+    Ptr<VariableDefinition> found = kernel->GetVariable(base::makeReference(source, KindVariable));
     Ptr<VariableDefinition> variable = found->AsItem()->AsVariable();
     return variable->Type()->EnumValue(value)->Description();
 }
@@ -143,7 +143,7 @@ void buildIndex(const TypeSpec& type, const Ptr<Kernel>& kernel, const Ptr<Varia
     Ptr<TypeDescriptor> descriptor = obj->Type();
     descriptor->Kind(TypeIndex);
     descriptor->Size(type.size);
-    Ptr<ArrayDefinition> array = kernel->GetArray(model::makeReference(type.indexedArray, KindArray));
+    Ptr<ArrayDefinition> array = kernel->GetArray(base::makeReference(type.indexedArray, KindArray));
     descriptor->IndexedArray(array->AsItem()->AsArray());
     descriptor->IndexValues(create<IndexValueList>());
     Ptr<ArrayEntryList> elements = descriptor->IndexedArray()->Elements();
@@ -172,7 +172,7 @@ void buildType(const TypeSpec& type, const Ptr<Kernel>& kernel, const Ptr<Variab
 
 void setActions(std::string_view method, const Ptr<VariableDefinition>& obj) {
     Ptr<ReferenceList> actions = create<ReferenceList>();
-    actions->Add(model::makeReference(method, KindMethod));
+    actions->Add(base::makeReference(method, KindMethod));
     obj->SetActions(actions, 1, 0);
 }
 

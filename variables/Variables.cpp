@@ -716,8 +716,8 @@ static_assert(std::size(kCatalogue) == 116);
 
 }  // namespace
 
-const model::Catalogue<VariableRow>& variableCatalogue() {
-    static const model::Catalogue<VariableRow> catalogue(kCatalogue);
+const base::Catalogue<VariableRow>& variableCatalogue() {
+    static const base::Catalogue<VariableRow> catalogue(kCatalogue);
     return catalogue;
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 #include "variables/Types.h"
 
 namespace variables {
@@ -24,7 +24,7 @@ struct VariableRow {
     ValidityRule validity = nullptr;
 };
 
-const model::Catalogue<VariableRow>& variableCatalogue();
+const base::Catalogue<VariableRow>& variableCatalogue();
 
 // Fills `obj` from the row and returns it.
 Ptr<VariableDefinition> buildVariable(const VariableRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

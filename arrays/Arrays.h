@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 
-namespace menus {
+namespace arrays {
 
 using namespace QBXHartComps;
 
@@ -27,10 +27,10 @@ struct ArrayRow {
     std::span<const ArrayElementRow> elements;  // in ascending index order
 };
 
-const model::Catalogue<ArrayRow>& arrayCatalogue();
+const base::Catalogue<ArrayRow>& arrayCatalogue();
 
 // Fills `obj` from the row and returns it: label, then a new element list with every element in order.
 Ptr<ArrayDefinition> buildArray(const ArrayRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
                          const Ptr<ArrayDefinition>& obj);
 
-}  // namespace menus
+}  // namespace arrays

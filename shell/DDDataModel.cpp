@@ -1,17 +1,17 @@
-#include "model/DDDataModel.h"
+#include "shell/DDDataModel.h"
 
 #include "commands/Commands.h"
-#include "menus/Arrays.h"
-#include "menus/Collections.h"
+#include "arrays/Arrays.h"
+#include "collections/Collections.h"
 #include "menus/Menus.h"
 #include "methods/Methods.h"
-#include "model/Dispatch.h"
-#include "model/Registration.h"
+#include "base/Dispatch.h"
+#include "base/Registration.h"
 #include "relations/RefreshRelations.h"
 #include "relations/UnitRelations.h"
 #include "variables/Variables.h"
 
-namespace model {
+namespace shell {
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 // leaves `obj` as it is. The name is only compared, before any builder runs, so a view of it serves
 // where a copy would allocate for every name longer than the short-string buffer.
 template <class Row, class Definition, class Build>
-Ptr<Definition> dispatch(const Catalogue<Row>& catalogue, const Text& name, Ptr<Definition>& obj, Build build) {
+Ptr<Definition> dispatch(const base::Catalogue<Row>& catalogue, const Text& name, Ptr<Definition>& obj, Build build) {
     if (const Row* row = catalogue.find(std::string_view(name))) obj = build(*row, obj);
     return obj;
 }
@@ -28,8 +28,8 @@ Ptr<Definition> dispatch(const Catalogue<Row>& catalogue, const Text& name, Ptr<
 
 Ptr<ArrayDefinition> DDDataModelOperations::ComputeArrayAttrs(K kernel, CM cm, Text& name,
                                                              Ptr<ArrayDefinition>& obj) {
-    return dispatch(menus::arrayCatalogue(), name, obj,
-                    [&](const auto& row, const auto& o) { return menus::buildArray(row, kernel, cm, o); });
+    return dispatch(arrays::arrayCatalogue(), name, obj,
+                    [&](const auto& row, const auto& o) { return arrays::buildArray(row, kernel, cm, o); });
 }
 
 Ptr<CommandDefinition> DDDataModelOperations::ComputeCmdAttrs(K kernel, CM cm, Text& name,
@@ -40,8 +40,8 @@ Ptr<CommandDefinition> DDDataModelOperations::ComputeCmdAttrs(K kernel, CM cm, T
 
 Ptr<CollectionDefinition> DDDataModelOperations::ComputeCollectionAttrs(K kernel, CM cm, Text& name,
                                                                        Ptr<CollectionDefinition>& obj) {
-    return dispatch(menus::collectionCatalogue(), name, obj,
-                    [&](const auto& row, const auto& o) { return menus::buildCollection(row, kernel, cm, o); });
+    return dispatch(collections::collectionCatalogue(), name, obj,
+                    [&](const auto& row, const auto& o) { return collections::buildCollection(row, kernel, cm, o); });
 }
 
 // The device has no edit displays.
@@ -105,37 +105,37 @@ void DDDataModelOperations::ExecuteMethodBody(K kernel, CM cm, Text& name, Ptr<I
 Ptr<GenericCollection> DDDataModelOperations::GetCompilerAttrs() { return create<GenericCollection>(); }
 
 void DDDataModelOperations::InitArrays(CM cm, RL, RL) {
-    registerAll<ArrayDefinition>(cm, menus::arrayCatalogue(), KindArray);
+    base::registerAll<ArrayDefinition>(cm, arrays::arrayCatalogue(), KindArray);
 }
 
 void DDDataModelOperations::InitCommands(CM cm, RL commandList, RL) {
-    registerAll<CommandDefinition>(cm, commands::commandCatalogue(), KindCommand, commandList);
+    base::registerAll<CommandDefinition>(cm, commands::commandCatalogue(), KindCommand, commandList);
 }
 
 void DDDataModelOperations::InitCollections(CM cm, RL, RL) {
-    registerAll<CollectionDefinition>(cm, menus::collectionCatalogue(), KindCollection);
+    base::registerAll<CollectionDefinition>(cm, collections::collectionCatalogue(), KindCollection);
 }
 
 // The device has no edit displays.
 void DDDataModelOperations::InitEditDisplays(CM, RL, RL) {}
 
 void DDDataModelOperations::InitMenus(CM cm, RL, RL) {
-    registerAll<MenuDefinition>(cm, menus::menuCatalogue(), KindMenu);
+    base::registerAll<MenuDefinition>(cm, menus::menuCatalogue(), KindMenu);
 }
 
 void DDDataModelOperations::InitMethods(CM cm, RL, RL) {
-    registerAll<MethodDefinition>(cm, methods::methodCatalogue(), KindMethod);
+    base::registerAll<MethodDefinition>(cm, methods::methodCatalogue(), KindMethod);
 }
 
 // Unit relations first, then refresh relations; each reference also goes to RelationList.
 void DDDataModelOperations::InitRelations(CM cm, RL, RL relationList) {
-    registerAll<UnitRelationDefinition>(cm, relations::unitRelationCatalogue(), KindUnitRelation, relationList);
-    registerAll<RefreshRelationDefinition>(cm, relations::refreshRelationCatalogue(), KindRefreshRelation,
+    base::registerAll<UnitRelationDefinition>(cm, relations::unitRelationCatalogue(), KindUnitRelation, relationList);
+    base::registerAll<RefreshRelationDefinition>(cm, relations::refreshRelationCatalogue(), KindRefreshRelation,
                                            relationList);
 }
 
 void DDDataModelOperations::InitVariables(CM cm, RL, RL) {
-    registerAll<VariableDefinition>(cm, variables::variableCatalogue(), KindVariable);
+    base::registerAll<VariableDefinition>(cm, variables::variableCatalogue(), KindVariable);
 }
 
-}  // namespace model
+}  // namespace shell

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace model {
+namespace base {
 
 // An open-addressing hash table of row numbers in fixed storage: building and searching it never
 // allocates. It holds up to half as many rows as it has slots, so that probe runs stay short.
@@ -73,4 +73,4 @@ private:
     NameIndex<Row> index_;
 };
 
-}  // namespace model
+}  // namespace base

@@ -5,7 +5,7 @@
 
 #include "hostlib/QBXHartComps.h"
 
-namespace model {
+namespace base {
 
 using namespace QBXHartComps;
 
@@ -40,4 +40,4 @@ void registerAll(const Ptr<ComponentModel>& componentModel, const Rows& rows, It
     for (const auto& row : rows) registerItem<Definition>(componentModel, row.name, kind, list);
 }
 
-}  // namespace model
+}  // namespace base

@@ -1,10 +1,10 @@
-#include "model/References.h"
+#include "base/References.h"
 
 #include <cstdio>
 
-#include "model/Registration.h"
+#include "base/Registration.h"
 
-namespace model {
+namespace base {
 
 namespace {
 
@@ -93,4 +93,4 @@ Ptr<ItemReference> resolveCollectionMember(const Ptr<Kernel>& kernel, std::strin
     return result->Reference();
 }
 
-}  // namespace model
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "menus/Collections.h"
+#include "collections/Collections.h"
 
-#include "model/Registration.h"
+#include "base/Registration.h"
 
-namespace menus {
+namespace collections {
 
 namespace {
 
@@ -55,8 +55,8 @@ constexpr CollectionRow kCatalogue[] = {
 
 }  // namespace
 
-const model::Catalogue<CollectionRow>& collectionCatalogue() {
-    static const model::Catalogue<CollectionRow> catalogue(kCatalogue);
+const base::Catalogue<CollectionRow>& collectionCatalogue() {
+    static const base::Catalogue<CollectionRow> catalogue(kCatalogue);
     return catalogue;
 }
 
@@ -68,7 +68,7 @@ Ptr<CollectionDefinition> buildCollection(const CollectionRow& row, const Ptr<Ke
     for (const CollectionMemberRow& member : row.members) {
         Ptr<CollectionEntry> entry = create<CollectionEntry>();
         entry->Name(Text(member.name));
-        entry->Reference(model::makeReference(member.variable, KindVariable));
+        entry->Reference(base::makeReference(member.variable, KindVariable));
         entry->Description(Text(member.description));
         entry->Help(Text());
         obj->Members()->Add(entry);
@@ -76,4 +76,4 @@ Ptr<CollectionDefinition> buildCollection(const CollectionRow& row, const Ptr<Ke
     return obj;
 }
 
-}  // namespace menus
+}  // namespace collections

@@ -3,7 +3,7 @@
 // operation by item name to the item's builder. Holds no state.
 #include "hostlib/QBXHartComps.h"
 
-namespace model {
+namespace shell {
 
 using namespace QBXHartComps;
 
@@ -35,4 +35,4 @@ public:
     void InitVariables(CM, RL commandList, RL relationList) override;
 };
 
-}  // namespace model
+}  // namespace shell

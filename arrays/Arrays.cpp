@@ -1,11 +1,11 @@
-#include "menus/Arrays.h"
+#include "arrays/Arrays.h"
 
 #include <array>
 #include <cstddef>
 
-#include "model/Registration.h"
+#include "base/Registration.h"
 
-namespace menus {
+namespace arrays {
 
 namespace {
 
@@ -120,8 +120,8 @@ constexpr ArrayRow kCatalogue[] = {
 
 }  // namespace
 
-const model::Catalogue<ArrayRow>& arrayCatalogue() {
-    static const model::Catalogue<ArrayRow> catalogue(kCatalogue);
+const base::Catalogue<ArrayRow>& arrayCatalogue() {
+    static const base::Catalogue<ArrayRow> catalogue(kCatalogue);
     return catalogue;
 }
 
@@ -133,7 +133,7 @@ Ptr<ArrayDefinition> buildArray(const ArrayRow& row, const Ptr<Kernel>&, const P
     for (const ArrayElementRow& element : row.elements) {
         Ptr<ArrayEntry> entry = create<ArrayEntry>();
         entry->Index(element.index);
-        entry->Reference(model::makeReference(element.item, element.kind));
+        entry->Reference(base::makeReference(element.item, element.kind));
         entry->Description(Text(element.description));
         entry->Help(Text(element.help));
         obj->Elements()->Add(entry, 0, 0);
@@ -141,4 +141,4 @@ Ptr<ArrayDefinition> buildArray(const ArrayRow& row, const Ptr<Kernel>&, const P
     return obj;
 }
 
-}  // namespace menus
+}  // namespace arrays

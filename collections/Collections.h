@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "hostlib/QBXHartComps.h"
-#include "model/Dispatch.h"
+#include "base/Dispatch.h"
 
-namespace menus {
+namespace collections {
 
 using namespace QBXHartComps;
 
@@ -24,10 +24,10 @@ struct CollectionRow {
     std::span<const CollectionMemberRow> members;
 };
 
-const model::Catalogue<CollectionRow>& collectionCatalogue();
+const base::Catalogue<CollectionRow>& collectionCatalogue();
 
 // Fills `obj` from the row and returns it: label, then a new member list with every member in order.
 Ptr<CollectionDefinition> buildCollection(const CollectionRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
                          const Ptr<CollectionDefinition>& obj);
 
-}  // namespace menus
+}  // namespace collections

@@ -8,7 +8,7 @@
 
 #include "hostlib/QBXHartComps.h"
 
-namespace model {
+namespace base {
 
 using namespace QBXHartComps;
 
@@ -57,4 +57,4 @@ Ptr<ItemReference> resolveVariableIndexElement(const Ptr<Kernel>& kernel, const 
 Ptr<ItemReference> resolveCollectionMember(const Ptr<Kernel>& kernel, std::string_view collectionName,
                                            std::string_view member);
 
-}  // namespace model
+}  // namespace base

@@ -12,7 +12,7 @@ PACKAGES += tshark
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test serve
+.PHONY: deps build run test serve release clang
 
 deps:
 	@missing=""; \
@@ -29,7 +29,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_WERROR=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 run: build
@@ -59,6 +59,16 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+
+# The builds that packagers and other compilers make, kept free of warnings: configure and build
+# only, each in its own folder (the tests run in the main build).
+release: deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQBX_WERROR=ON -DQBX_TESTS=OFF
+	cmake --build build-release -j$(JOBS)
+
+clang: reliability-deps
+	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DQBX_WERROR=ON -DQBX_TESTS=OFF
+	cmake --build build-clang -j$(JOBS)
 
 # The browser host on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl-C; `make serve SERVE_ARGS="--lang de"`.
 SERVE_PORT := 8080

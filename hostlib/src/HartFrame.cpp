@@ -29,7 +29,11 @@ std::uint8_t checksum(const Bytes& frame, std::size_t length) {
 
 Bytes frame(std::uint8_t delimiter, const Bytes& address, std::uint8_t command, const Bytes& data) {
     if (data.size() > 255) throw std::invalid_argument("a HART frame carries at most 255 data bytes");
-    Bytes out{delimiter};
+    // Sized once up front: besides saving reallocations, this keeps GCC 12's -Warray-bounds from
+    // misreading the growth of a one-byte vector inside insert (a known false positive at -O3).
+    Bytes out;
+    out.reserve(1 + address.size() + 2 + data.size() + 1);
+    out.push_back(delimiter);
     out.insert(out.end(), address.begin(), address.end());
     out.push_back(command);
     out.push_back(static_cast<std::uint8_t>(data.size()));

@@ -16,8 +16,10 @@ inline Ptr<ItemReference> makeReference(std::string_view name, ItemKind kind) {
     return ref;
 }
 
-// Steps 1 to 5 for one item. `list` (CommandList or RelationList) receives the reference when given.
-// Definitions with a Reference setter get it set; commands and relations get Init(reference, 0, 0).
+// Registers one item: a new definition object and a new reference named `name`; `list` (CommandList
+// or RelationList), when given, receives the reference; the definition gets it (through its
+// Reference setter, or Init(reference, 0, 0) for commands and relations) and goes to the
+// ItemDictionary.
 template <class Definition>
 void registerItem(const Ptr<ComponentModel>& componentModel, std::string_view name, ItemKind kind,
                   const Ptr<ReferenceList>& list = nullptr) {

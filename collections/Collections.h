@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "hostlib/QBXHartComps.h"
 #include "base/Dispatch.h"
+#include "hostlib/QBXHartComps.h"
 
 namespace collections {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "hostlib/QBXHartComps.h"
 #include "base/Dispatch.h"
 #include "base/References.h"
+#include "hostlib/QBXHartComps.h"
 
 namespace commands {
 

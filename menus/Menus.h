@@ -3,9 +3,9 @@
 #include <span>
 #include <string_view>
 
-#include "hostlib/QBXHartComps.h"
 #include "base/Dispatch.h"
 #include "base/References.h"
+#include "hostlib/QBXHartComps.h"
 
 namespace menus {
 

@@ -1,11 +1,13 @@
 #include "methods/Methods.h"
 
 #include "base/Dispatch.h"
+#include "base/Matrix.h"
 
 namespace methods {
 
 namespace {
 
+using base::matrixIndexOf;
 using enum BodyShape;
 
 constexpr std::string_view kResetLabel = "|en|Clear Configuration Changed Flag|de|Löschen des Konfigurationsmerkers";
@@ -18,20 +20,20 @@ constexpr std::string_view kResetHelp =
 constexpr Int32 kResetClassFlag = 9;
 
 constexpr MethodRow kCatalogue[] = {
-    {"post_edit_V7H0", "POST EDIT V7H0", {}, {}, SingleWrite, matrixPosition(7, 0)},
-    {"post_edit_V7H1", "POST EDIT V7H1", {}, {}, SingleWrite, matrixPosition(7, 1)},
-    {"post_edit_V7H2", "POST EDIT V7H2", {}, {}, SingleWrite, matrixPosition(7, 2)},
-    {"post_edit_V7H3", "POST EDIT V7H3", {}, {}, SingleWrite, matrixPosition(7, 3)},
-    {"post_edit_V7H4", "POST EDIT V7H4", {}, {}, SingleWrite, matrixPosition(7, 4)},
-    {"post_edit_V7H5", "POST EDIT V7H5", {}, {}, SingleWrite, matrixPosition(7, 5)},
-    {"post_edit_V7H6", "POST EDIT V7H6", {}, {}, SingleWrite, matrixPosition(7, 6)},
-    {"post_edit_V7H7", "POST EDIT V7H7", {}, {}, SingleWrite, matrixPosition(7, 7)},
-    {"post_edit_V7H8", "POST EDIT V7H8", {}, {}, SingleWrite, matrixPosition(7, 8)},
-    {"post_edit_V7H9", "POST EDIT V7H9", {}, {}, SingleWrite, matrixPosition(7, 9)},
-    {"post_edit_V2H1", "POST EDIT V2H1", {}, {}, WriteThenReadFormat, matrixPosition(2, 1)},
-    {"post_edit_V2H2", "POST EDIT V2H2", {}, {}, WriteThenReadFormat, matrixPosition(2, 2)},
-    {"post_edit_V2H3", "POST EDIT V2H3", {}, {}, WriteThenReadFormat, matrixPosition(2, 3)},
-    {"post_edit_V2H5", "POST EDIT V2H5", {}, {}, WriteThenReadFormat, matrixPosition(2, 5)},
+    {"post_edit_V7H0", "POST EDIT V7H0", {}, {}, SingleWrite, matrixIndexOf("service_index")},
+    {"post_edit_V7H1", "POST EDIT V7H1", {}, {}, SingleWrite, matrixIndexOf("z_distance")},
+    {"post_edit_V7H2", "POST EDIT V7H2", {}, {}, SingleWrite, matrixIndexOf("type_of_antenna")},
+    {"post_edit_V7H3", "POST EDIT V7H3", {}, {}, SingleWrite, matrixIndexOf("module_type")},
+    {"post_edit_V7H4", "POST EDIT V7H4", {}, {}, SingleWrite, matrixIndexOf("record_tvg")},
+    {"post_edit_V7H5", "POST EDIT V7H5", {}, {}, SingleWrite, matrixIndexOf("tank_status")},
+    {"post_edit_V7H6", "POST EDIT V7H6", {}, {}, SingleWrite, matrixIndexOf("minimum_sn")},
+    {"post_edit_V7H7", "POST EDIT V7H7", {}, {}, SingleWrite, matrixIndexOf("mam_configuration")},
+    {"post_edit_V7H8", "POST EDIT V7H8", {}, {}, SingleWrite, matrixIndexOf("uncorrected_distance")},
+    {"post_edit_V7H9", "POST EDIT V7H9", {}, {}, SingleWrite, matrixIndexOf("service_locking")},
+    {"post_edit_V2H1", "POST EDIT V2H1", {}, {}, WriteThenReadFormat, matrixIndexOf("xy_table_index_1")},
+    {"post_edit_V2H2", "POST EDIT V2H2", {}, {}, WriteThenReadFormat, matrixIndexOf("xy_table_X")},
+    {"post_edit_V2H3", "POST EDIT V2H3", {}, {}, WriteThenReadFormat, matrixIndexOf("xy_table_Y")},
+    {"post_edit_V2H5", "POST EDIT V2H5", {}, {}, WriteThenReadFormat, matrixIndexOf("vmax")},
     {"__QBX__ResetCCFMethod", kResetLabel, kResetHelp, kResetClassFlag, Reset, 0},
 };
 

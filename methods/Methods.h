@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "hostlib/QBXHartComps.h"
 #include "base/Dispatch.h"
+#include "hostlib/QBXHartComps.h"
 
 namespace methods {
 
@@ -18,16 +18,13 @@ enum class BodyShape {
     Reset,                // send 38
 };
 
-// The index of a parameter in the matrix-position tables: group in the high nibble, position in the low.
-constexpr Int16 matrixPosition(int group, int position) { return static_cast<Int16>(16 * group + position); }
-
 struct MethodRow {
     std::string_view name;
     std::string_view label;
     std::optional<std::string_view> help;  // set only when present
     std::optional<Int32> classFlag;        // when present: flags 0..10 are cleared, then this one is set
     BodyShape shape;
-    Int16 arrayIndex;  // assigned to variable_array_index by the write shapes
+    Int16 arrayIndex;  // the matrix index of the parameter, assigned to variable_array_index by the write shapes
 };
 
 const base::Catalogue<MethodRow>& methodCatalogue();

@@ -10,6 +10,14 @@ std::string hresultText(HResult hr) {
     return buf;
 }
 
+std::string_view hresultName(HResult hr) {
+#define QBX_NAME_HRESULT(name, value) \
+    if (hr == name) return #name;
+    QBX_HRESULTS(QBX_NAME_HRESULT)
+#undef QBX_NAME_HRESULT
+    return {};
+}
+
 Error::Error(HResult hr, const std::string& what)
     : std::runtime_error(what.empty() ? "error " + hresultText(hr) : what + " (" + hresultText(hr) + ")"), code_(hr) {}
 

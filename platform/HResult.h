@@ -3,32 +3,41 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 using HResult = std::int32_t;
 
-inline constexpr HResult S_OK = 0;
-inline constexpr HResult S_FALSE = 1;
-inline constexpr HResult E_NOTIMPL = static_cast<HResult>(0x80004001u);
-inline constexpr HResult E_NOINTERFACE = static_cast<HResult>(0x80004002u);
-inline constexpr HResult E_POINTER = static_cast<HResult>(0x80004003u);
-inline constexpr HResult E_FAIL = static_cast<HResult>(0x80004005u);
-inline constexpr HResult E_UNEXPECTED = static_cast<HResult>(0x8000FFFFu);
-inline constexpr HResult E_OUTOFMEMORY = static_cast<HResult>(0x8007000Eu);
-inline constexpr HResult E_INVALIDARG = static_cast<HResult>(0x80070057u);
-inline constexpr HResult CLASS_E_NOAGGREGATION = static_cast<HResult>(0x80040110u);
-inline constexpr HResult CLASS_E_CLASSNOTAVAILABLE = static_cast<HResult>(0x80040111u);
-inline constexpr HResult REGDB_E_CLASSNOTREG = static_cast<HResult>(0x80040154u);
-inline constexpr HResult REGDB_E_READREGDB = static_cast<HResult>(0x80040150u);
-inline constexpr HResult REGDB_E_WRITEREGDB = static_cast<HResult>(0x80040151u);
-inline constexpr HResult SELFREG_E_CLASS = static_cast<HResult>(0x80040201u);
-inline constexpr HResult DISP_E_TYPEMISMATCH = static_cast<HResult>(0x80020005u);
+// Every result code the object model names, each with its name once: X(NAME, value).
+#define QBX_HRESULTS(X)                            \
+    X(S_OK, 0x00000000u)                           \
+    X(S_FALSE, 0x00000001u)                        \
+    X(E_NOTIMPL, 0x80004001u)                      \
+    X(E_NOINTERFACE, 0x80004002u)                  \
+    X(E_POINTER, 0x80004003u)                      \
+    X(E_FAIL, 0x80004005u)                         \
+    X(E_UNEXPECTED, 0x8000FFFFu)                   \
+    X(E_OUTOFMEMORY, 0x8007000Eu)                  \
+    X(E_INVALIDARG, 0x80070057u)                   \
+    X(CLASS_E_NOAGGREGATION, 0x80040110u)          \
+    X(CLASS_E_CLASSNOTAVAILABLE, 0x80040111u)      \
+    X(REGDB_E_CLASSNOTREG, 0x80040154u)            \
+    X(REGDB_E_READREGDB, 0x80040150u)              \
+    X(REGDB_E_WRITEREGDB, 0x80040151u)             \
+    X(SELFREG_E_CLASS, 0x80040201u)                \
+    X(DISP_E_TYPEMISMATCH, 0x80020005u)
+
+#define QBX_DEFINE_HRESULT(name, value) inline constexpr HResult name = static_cast<HResult>(value);
+QBX_HRESULTS(QBX_DEFINE_HRESULT)
+#undef QBX_DEFINE_HRESULT
 
 inline bool succeeded(HResult hr) { return hr >= 0; }
 
 // "0x80004005"
 std::string hresultText(HResult hr);
+// "E_FAIL"; empty for a code without a name.
+std::string_view hresultName(HResult hr);
 
 // A failed call of the object model. Host calls throw it; the component lets it pass.
 class Error : public std::runtime_error {

@@ -2,77 +2,24 @@
 #include <gtest/gtest.h>
 
 #include "menus_support.h"
+#include "tools/ddsim/Matrix.h"
 
 namespace menus_test {
 namespace {
 
-struct MatrixPosition {
-    int index;
-    const char* value;
-    const char* unit;
-};
-
-// Matrix positions of the device: group in the high hex digit, position in the low one.
-const MatrixPosition kMatrix[] = {
-    {0, "measured_parameter", "calibration_unit"},
-    {1, "empty_value", "select_distance_unit"},
-    {2, "full_value", "select_distance_unit"},
-    {3, "application", "nul_unit_a"},
-    {4, "level_damping", "time_unit"},
-    {5, "display_value_at_04_mA", "calibration_unit"},
-    {6, "display_value_at_20_mA", "calibration_unit"},
-    {7, "alarm_selection_code_1", "nul_unit_a"},
-    {8, "fill_distance", "select_distance_unit"},
-    {9, "fill_height", "select_distance_unit"},
-    {32, "linearization_mode", "nul_unit_a"},
-    {33, "xy_table_index_1", "nul_unit_a"},
-    {34, "xy_table_X", "select_distance_unit"},
-    {35, "xy_table_Y", "unit_after_lin"},
-    {37, "vmax", "unit_after_lin"},
-    {48, "echo_suppress", "nul_unit_a"},
-    {49, "distance_suppress", "select_distance_unit"},
-    {50, "echo_quality", "nul_unit_a"},
-    {51, "micro_factor", "nul_unit_a"},
-    {52, "first_echo", "nul_unit_a"},
-    {53, "window_suppress", "select_distance_unit"},
-    {54, "offset", "select_distance_unit"},
-    {112, "service_index", "nul_unit_a"},
-    {113, "z_distance", "dist_unit"},
-    {114, "type_of_antenna", "dist_unit"},
-    {115, "module_type", "nul_unit_a"},
-    {116, "record_tvg", "nul_unit_b"},
-    {117, "tank_status", "nul_unit_b"},
-    {118, "minimum_sn", "nul_unit_b"},
-    {119, "mam_configuration", "nul_unit_b"},
-    {120, "uncorrected_distance", "select_distance_unit"},
-    {121, "service_locking", "nul_unit_b"},
-    {129, "current_output_mode", "nul_unit_b"},
-    {130, "select_distance_unit", "nul_unit_b"},
-    {131, "delay_time", "time_unit"},
-    {133, "quit_mode", "nul_unit_b"},
-    {134, "plausibility_mode", "nul_unit_b"},
-    {144, "diagnostic_code", "nul_unit_b"},
-    {145, "last_diagnostic", "nul_unit_b"},
-    {147, "instr_and_softw_no", "nul_unit_b"},
-    {148, "instrument_address", "nul_unit_b"},
-    {149, "default_values", "nul_unit_b"},
-    {150, "simulation_mode", "nul_unit_b"},
-    {151, "simulation_value", "simulation_unit"},
-    {152, "output_current", "current_unit"},
-    {153, "security_locking", "nul_unit_b"},
-    {160, "tag", "nul_unit_b"},
-    {163, "unit_after_lin", "nul_unit_b"},
-};
-
 class Arrays : public ::testing::Test, public LoadedComponent {};
 
-TEST_F(Arrays, MatrixTablesHoldTheFortyEightPositionsWithTheirGaps) {
+// The component's matrix against the simulated device's own table, written apart from it: the
+// same variables at the same indexes, and nothing at the others.
+TEST_F(Arrays, MatrixTablesMatchTheDevicesMatrix) {
     host.compute("variable_array_val");
     host.compute("variable_array_unit");
     std::vector<std::string> values, units;
-    for (const auto& p : kMatrix) {
-        values.push_back(std::to_string(p.index) + ":" + p.value);
-        units.push_back(std::to_string(p.index) + ":" + p.unit);
+    for (int index = 0; index < 256; ++index) {
+        if (const ddsim::MatrixPosition* p = ddsim::matrixPosition(static_cast<std::uint8_t>(index))) {
+            values.push_back(std::to_string(index) + ":" + std::string(p->value));
+            units.push_back(std::to_string(index) + ":" + std::string(p->unit));
+        }
     }
     ASSERT_EQ(values.size(), 48u);
     EXPECT_EQ(elements("variable_array_val"), values);

@@ -25,9 +25,9 @@ std::string describe(const State& s) {
 TEST_F(VariableRules, FormatsFollowLinearizationModeAndFormat) {
     struct Case {
         State state;
-        const char* measured;     // R1, display and edit
-        const char* display04;    // R2 display, also R3 display and edit
-        const char* edit04;       // R2 edit
+        const char* measured;     // measured_parameter, display and edit
+        const char* display04;    // display_value_at_04_mA display, also 20 mA display and edit
+        const char* edit04;       // display_value_at_04_mA edit
     };
     const Case cases[] = {
         {{{"linearization_mode", 240}, {"format", 3}}, "6.2f", "8.2f", "9.2f"},
@@ -59,9 +59,9 @@ TEST_F(VariableRules, FormatsFollowLinearizationModeAndFormat) {
 TEST_F(VariableRules, LinearizationTableAccess) {
     struct Case {
         State state;
-        std::vector<int> xClasses;  // R4, in setting order
+        std::vector<int> xClasses;  // in setting order
         const char* xHandling;
-        const char* yHandling;  // R5
+        const char* yHandling;
     };
     const Case cases[] = {
         {{{"linearization_mode", 241}, {"security_locking", 529}}, {2}, "read, write", "read, write"},

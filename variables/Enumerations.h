@@ -1,6 +1,7 @@
 #pragma once
 // The enumerations and bit enumerations of the variables, entries in the order in which they are stored.
 // Code tables of the HART common tables are in HartTables.h.
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -8,6 +9,47 @@
 #include "variables/Types.h"
 
 namespace variables::enums {
+
+// The entries of `parts`, one after another, joined at compile time.
+template <std::size_t... N>
+constexpr auto join(const EnumEntry (&... parts)[N]) {
+    std::array<EnumEntry, (N + ...)> entries{};
+    auto out = entries.begin();
+    ((out = std::copy(std::begin(parts), std::end(parts), out)), ...);
+    return entries;
+}
+
+// Units. The units of a value after linearization (percent, volumes, masses, none) and the units
+// of a distance are listed once; the unit enumerations that offer them are joined from them.
+inline constexpr EnumEntry kUnitAfterLin[] = {
+    {57, "%"},
+    {41, "l"},
+    {236, "hl"},
+    {43, "m3"},
+    {244, "dm3"},
+    {245, "cm3"},
+    {112, "ft3"},
+    {40, "us_gal"},
+    {42, "i_gal"},
+    {61, "kg"},
+    {62, "t"},
+    {63, "lb."},
+    {64, "ton"},
+    {251, "       "},
+};
+
+inline constexpr EnumEntry kSelectDistanceUnit[] = {
+    {45, "m"},
+    {44, "ft"},
+};
+
+inline constexpr EnumEntry kCurrentUnit[] = {
+    {39, "mA"},
+};
+
+inline constexpr auto kDisplayedUnit = join(kSelectDistanceUnit, kUnitAfterLin);
+inline constexpr auto kSimulationUnit = join(kUnitAfterLin, kSelectDistanceUnit, kCurrentUnit);
+inline constexpr auto kCalibrationUnit = join(kUnitAfterLin, kSelectDistanceUnit);
 
 inline constexpr EnumEntry kPlausibilityMode[] = {
     {0, "|en|OFF               |de|AUS               |fr|ARRET             |it|OFF"},
@@ -170,45 +212,6 @@ inline constexpr EnumEntry kOutputTransferFunction[] = {
     {.value = 0, .borrowedFrom = "transfer_function_code"},
 };
 
-inline constexpr EnumEntry kDisplayedUnit[] = {
-    {45, "m"},
-    {44, "ft"},
-    {57, "%"},
-    {41, "l"},
-    {236, "hl"},
-    {43, "m3"},
-    {244, "dm3"},
-    {245, "cm3"},
-    {112, "ft3"},
-    {40, "us_gal"},
-    {42, "i_gal"},
-    {61, "kg"},
-    {62, "t"},
-    {63, "lb."},
-    {64, "ton"},
-    {251, "       "},
-};
-
-inline constexpr EnumEntry kSimulationUnit[] = {
-    {57, "%"},
-    {41, "l"},
-    {236, "hl"},
-    {43, "m3"},
-    {244, "dm3"},
-    {245, "cm3"},
-    {112, "ft3"},
-    {40, "us_gal"},
-    {42, "i_gal"},
-    {61, "kg"},
-    {62, "t"},
-    {63, "lb."},
-    {64, "ton"},
-    {251, "       "},
-    {45, "m"},
-    {44, "ft"},
-    {39, "mA"},
-};
-
 inline constexpr EnumEntry kDistUnit[] = {
     {45, "m"},
     {44, "ft"},
@@ -216,31 +219,8 @@ inline constexpr EnumEntry kDistUnit[] = {
     {251, ""},
 };
 
-inline constexpr EnumEntry kCalibrationUnit[] = {
-    {57, "%"},
-    {41, "l"},
-    {236, "hl"},
-    {43, "m3"},
-    {244, "dm3"},
-    {245, "cm3"},
-    {112, "ft3"},
-    {40, "us_gal"},
-    {42, "i_gal"},
-    {61, "kg"},
-    {62, "t"},
-    {63, "lb."},
-    {64, "ton"},
-    {251, "       "},
-    {45, "m"},
-    {44, "ft"},
-};
-
 inline constexpr EnumEntry kTimeUnit[] = {
     {51, "s"},
-};
-
-inline constexpr EnumEntry kCurrentUnit[] = {
-    {39, "mA"},
 };
 
 inline constexpr EnumEntry kNulUnitA[] = {
@@ -303,11 +283,6 @@ inline constexpr EnumEntry kCurrentOutputMode[] = {
     {1, "|en|ON                |de|EIN               |fr|MARCHE            |it|ON"},
 };
 
-inline constexpr EnumEntry kSelectDistanceUnit[] = {
-    {45, "m"},
-    {44, "ft"},
-};
-
 inline constexpr EnumEntry kQuitMode[] = {
     {0, "|en|WARNING           |de|WARNUNG           |fr|AVERTISSEMENT     |it|AVVISO"},
     {1, "|en|ALARM             |de|ALARM             |fr|ALARME            |it|ALLARME"},
@@ -320,23 +295,6 @@ inline constexpr EnumEntry kSimulationMode[] = {
     {1, "|en|LEVEL/DIST.       |de|FUELLST./DIST.    |fr|NIVEAU/DIST.      |it|LIVELLO/DIST."},
     {2, "|en|VOLUME            |de|VOLUMEN           |fr|VOLUME            |it|VOLUME"},
     {3, "|en|CURRENT           |de|STROM             |fr|COURANT           |it|CORRENTE"},
-};
-
-inline constexpr EnumEntry kUnitAfterLin[] = {
-    {57, "%"},
-    {41, "l"},
-    {236, "hl"},
-    {43, "m3"},
-    {244, "dm3"},
-    {245, "cm3"},
-    {112, "ft3"},
-    {40, "us_gal"},
-    {42, "i_gal"},
-    {61, "kg"},
-    {62, "t"},
-    {63, "lb."},
-    {64, "ton"},
-    {251, "       "},
 };
 
 inline constexpr EnumEntry kQbxPatchRev[] = {

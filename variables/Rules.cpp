@@ -34,78 +34,78 @@ bool levelTable(const Ptr<Kernel>& kernel) { return valueIs(kernel, "linearizati
 
 }  // namespace
 
-std::string_view formatR1(const Ptr<Kernel>& kernel) {
+std::string_view measuredFormat(const Ptr<Kernel>& kernel) {
     if (levelTable(kernel)) return "6.2f";
     return byFormat(kernel, kWidth6);
 }
 
-std::string_view displayFormatR2(const Ptr<Kernel>& kernel) {
+std::string_view currentRangeDisplayFormat(const Ptr<Kernel>& kernel) {
     if (levelTable(kernel)) return "8.2f";
     return byFormat(kernel, kWidth8);
 }
 
-std::string_view editFormatR2(const Ptr<Kernel>& kernel) {
+std::string_view currentRangeEditFormat(const Ptr<Kernel>& kernel) {
     if (levelTable(kernel)) return "9.2f";
     return byFormat(kernel, kWidth8);
 }
 
-IndexSet classesR4(const Ptr<Kernel>& kernel) {
+IndexSet xyTableXClasses(const Ptr<Kernel>& kernel) {
     if (valueIs(kernel, "linearization_mode", 242)) return {9, 2};
     return {2};
 }
 
 // Both values are read, whatever the first one is.
-Access handlingR4(const Ptr<Kernel>& kernel) {
+Access writableWhenManualAndUnlocked(const Ptr<Kernel>& kernel) {
     const bool manual = valueIs(kernel, "linearization_mode", 241);
     const bool unlocked = valueIs(kernel, "security_locking", 529);
     return manual && unlocked ? Access::ReadWrite : Access::Read;
 }
 
-Access handlingR5(const Ptr<Kernel>& kernel) {
+Access writableWhenManualOrSemiautomatic(const Ptr<Kernel>& kernel) {
     const Variant mode = currentValue(kernel, "linearization_mode");
     return is(mode, 242) || is(mode, 241) ? Access::ReadWrite : Access::Read;
 }
 
-bool validityR6(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel); }
+bool validAtServiceIndexZero(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel); }
 
-IndexSet classesR7(const Ptr<Kernel>& kernel) {
+IndexSet tankStatusClasses(const Ptr<Kernel>& kernel) {
     if (serviceIndexIsZero(kernel)) return {11, 9};
     return {11};
 }
 
-Access handlingR7(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? Access::Read : Access::ReadWrite; }
+Access readOnlyAtServiceIndexZero(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? Access::Read : Access::ReadWrite; }
 
-std::string_view formatR7(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? "9.0f" : "9.2f"; }
+std::string_view tankStatusFormat(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? "9.0f" : "9.2f"; }
 
-Variant minR7(const Ptr<Kernel>& kernel) {
+Variant tankStatusMin(const Ptr<Kernel>& kernel) {
     return serviceIndexIsZero(kernel) ? Variant(Int16(0)) : Variant(Int16(-19999));
 }
 
-Access handlingR8(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? Access::ReadWrite : Access::Read; }
+Access writableAtServiceIndexZero(const Ptr<Kernel>& kernel) { return serviceIndexIsZero(kernel) ? Access::ReadWrite : Access::Read; }
 
-std::string_view displayFormatR8MinimumSn(const Ptr<Kernel>& kernel) {
+std::string_view minimumSnDisplayFormat(const Ptr<Kernel>& kernel) {
     return serviceIndexIsZero(kernel) ? "3.0f" : "6.0f";
 }
 
-std::string_view displayFormatR8MamConfiguration(const Ptr<Kernel>& kernel) {
+std::string_view mamConfigurationDisplayFormat(const Ptr<Kernel>& kernel) {
     return serviceIndexIsZero(kernel) ? "4.0f" : "6.0f";
 }
 
-bool validityR9(const Ptr<Kernel>& kernel) { return !valueIs(kernel, "simulation_mode", 0); }
+bool validWhileSimulating(const Ptr<Kernel>& kernel) { return !valueIs(kernel, "simulation_mode", 0); }
 
-std::string_view formatR9(const Ptr<Kernel>& kernel) {
+std::string_view simulationValueFormat(const Ptr<Kernel>& kernel) {
     const Variant mode = currentValue(kernel, "simulation_mode");
     return is(mode, 3) || is(mode, 1) ? "5.2f" : "8.3f";
 }
 
-Variant minR9(const Ptr<Kernel>& kernel) {
+Variant simulationValueMin(const Ptr<Kernel>& kernel) {
     const Variant mode = currentValue(kernel, "simulation_mode");
     if (is(mode, 1)) return Variant(Int16(0));
     if (is(mode, 3)) return Variant(3.8);
     return Variant(Int16(-19999));
 }
 
-Variant maxR9(const Ptr<Kernel>& kernel) {
+Variant simulationValueMax(const Ptr<Kernel>& kernel) {
     const Variant mode = currentValue(kernel, "simulation_mode");
     if (is(mode, 1)) return Variant(Int16(20));
     if (is(mode, 2)) return Variant(Int16(19999));

@@ -5,38 +5,36 @@
 
 #include "variables/Types.h"
 
-namespace variables {
+namespace variables::rules {
 
-namespace rules {
+// measured_parameter: display and edit format, by `format`; two decimals with the level table.
+std::string_view measuredFormat(const Ptr<Kernel>& kernel);
+// display_value_at_04_mA: display and edit format, as measuredFormat but wider. display_value_at_20_mA
+// takes the display format for both.
+std::string_view currentRangeDisplayFormat(const Ptr<Kernel>& kernel);
+std::string_view currentRangeEditFormat(const Ptr<Kernel>& kernel);
+// xy_table_X: classes (with the semiautomatic table also 9), and handling: writable only with the
+// manual table while security_locking unlocks.
+IndexSet xyTableXClasses(const Ptr<Kernel>& kernel);
+Access writableWhenManualAndUnlocked(const Ptr<Kernel>& kernel);
+// xy_table_Y: handling, writable with the manual or the semiautomatic table.
+Access writableWhenManualOrSemiautomatic(const Ptr<Kernel>& kernel);
+// module_type, record_tvg, uncorrected_distance: valid only while service_index is 0.
+bool validAtServiceIndexZero(const Ptr<Kernel>& kernel);
+// tank_status: classes, handling (read-only while service_index is 0), display and edit format,
+// lower limit.
+IndexSet tankStatusClasses(const Ptr<Kernel>& kernel);
+Access readOnlyAtServiceIndexZero(const Ptr<Kernel>& kernel);
+std::string_view tankStatusFormat(const Ptr<Kernel>& kernel);
+Variant tankStatusMin(const Ptr<Kernel>& kernel);
+// minimum_sn and mam_configuration: handling (writable only while service_index is 0) and display format.
+Access writableAtServiceIndexZero(const Ptr<Kernel>& kernel);
+std::string_view minimumSnDisplayFormat(const Ptr<Kernel>& kernel);
+std::string_view mamConfigurationDisplayFormat(const Ptr<Kernel>& kernel);
+// simulation_value: valid while a simulation runs; display and edit format and limits by simulation_mode.
+bool validWhileSimulating(const Ptr<Kernel>& kernel);
+std::string_view simulationValueFormat(const Ptr<Kernel>& kernel);
+Variant simulationValueMin(const Ptr<Kernel>& kernel);
+Variant simulationValueMax(const Ptr<Kernel>& kernel);
 
-// R1 measured_parameter: display and edit format.
-std::string_view formatR1(const Ptr<Kernel>& kernel);
-// R2 display_value_at_04_mA: display format, edit format. R3 display_value_at_20_mA uses the
-// display format of R2 for both.
-std::string_view displayFormatR2(const Ptr<Kernel>& kernel);
-std::string_view editFormatR2(const Ptr<Kernel>& kernel);
-inline constexpr FormatRule formatR3 = displayFormatR2;
-// R4 xy_table_X: classes and handling.
-IndexSet classesR4(const Ptr<Kernel>& kernel);
-Access handlingR4(const Ptr<Kernel>& kernel);
-// R5 xy_table_Y: handling.
-Access handlingR5(const Ptr<Kernel>& kernel);
-// R6 module_type, record_tvg, uncorrected_distance: validity.
-bool validityR6(const Ptr<Kernel>& kernel);
-// R7 tank_status: classes, handling, display and edit format, lower limit.
-IndexSet classesR7(const Ptr<Kernel>& kernel);
-Access handlingR7(const Ptr<Kernel>& kernel);
-std::string_view formatR7(const Ptr<Kernel>& kernel);
-Variant minR7(const Ptr<Kernel>& kernel);
-// R8 minimum_sn and mam_configuration: handling and display format.
-Access handlingR8(const Ptr<Kernel>& kernel);
-std::string_view displayFormatR8MinimumSn(const Ptr<Kernel>& kernel);
-std::string_view displayFormatR8MamConfiguration(const Ptr<Kernel>& kernel);
-// R9 simulation_value: validity, display and edit format, limits.
-bool validityR9(const Ptr<Kernel>& kernel);
-std::string_view formatR9(const Ptr<Kernel>& kernel);
-Variant minR9(const Ptr<Kernel>& kernel);
-Variant maxR9(const Ptr<Kernel>& kernel);
-
-}  // namespace rules
-}  // namespace variables
+}  // namespace variables::rules

@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "hostlib/QBXHartComps.h"
 #include "base/Dispatch.h"
+#include "hostlib/QBXHartComps.h"
 #include "variables/Types.h"
 
 namespace variables {

@@ -8,27 +8,9 @@
 namespace ddhost {
 
 std::string describe(HResult hr) {
-    static constexpr std::pair<HResult, const char*> names[] = {
-        {platform::S_OK, "S_OK"},
-        {platform::S_FALSE, "S_FALSE"},
-        {platform::E_NOTIMPL, "E_NOTIMPL"},
-        {platform::E_NOINTERFACE, "E_NOINTERFACE"},
-        {platform::E_POINTER, "E_POINTER"},
-        {platform::E_FAIL, "E_FAIL"},
-        {platform::E_UNEXPECTED, "E_UNEXPECTED"},
-        {platform::E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-        {platform::E_INVALIDARG, "E_INVALIDARG"},
-        {platform::CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION"},
-        {platform::CLASS_E_CLASSNOTAVAILABLE, "CLASS_E_CLASSNOTAVAILABLE"},
-        {platform::REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
-        {platform::REGDB_E_READREGDB, "REGDB_E_READREGDB"},
-        {platform::REGDB_E_WRITEREGDB, "REGDB_E_WRITEREGDB"},
-        {platform::SELFREG_E_CLASS, "SELFREG_E_CLASS"},
-    };
-    for (const auto& [code, name] : names) {
-        if (code == hr) return platform::hresultText(hr) + " (" + name + ")";
-    }
-    return platform::hresultText(hr);
+    const std::string_view name = platform::hresultName(hr);
+    if (name.empty()) return platform::hresultText(hr);
+    return platform::hresultText(hr) + " (" + std::string(name) + ")";
 }
 
 namespace {

@@ -174,7 +174,13 @@ struct Registered {
     bool computed = false;         // the host has had the component fill it
 };
 
-// Common part of registered definitions: they are their own ItemView.
+// Common part of registered definitions: they are their own ItemView. Its Reference() is
+// ItemView's getter; the definitions that also have a Reference setter implement it in their own
+// class and bring the getter back with `using`: the hiding that clang reports here is intended.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
 template <class Definition>
 class DefinitionObject : public HostObject<Definition, ItemView>, public Registered {
 public:
@@ -186,6 +192,9 @@ public:
     Ptr<CollectionDefinition> AsCollection() override;
     Ptr<ItemView> AsItem() override;
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 class VariableDefinitionObject final : public DefinitionObject<VariableDefinition> {
 public:

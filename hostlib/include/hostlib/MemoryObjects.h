@@ -34,14 +34,40 @@ private:
 // A reference argument as recorded: the referenced item's name, or an empty object for Nothing.
 Variant recordedRef(const Ptr<ItemReference>& ref);
 
+// An argument as recorded: a reference as above, another host object as itself, a value as it is.
+inline Variant recorded(const Ptr<ItemReference>& ref) { return recordedRef(ref); }
+template <class I>
+Variant recorded(const Ptr<I>& object) {
+    return Variant(Ptr<IUnknown>(static_cast<IUnknown*>(object.get())));
+}
+template <class T>
+Variant recorded(const T& value) {
+    return Variant(value);
+}
+
+// The members without behaviour of their own, each described once by its interface, name, type
+// and the state it keeps: the call is recorded as "Interface.Member" (a setter's with its
+// argument), then a setter keeps its argument in `field`, a getter returns `kept`. The members
+// that do more (lists, indexed flags, bounds, the host's drops) are written out in Objects.cpp.
+#define QBX_HOST_SETTER(Interface, Member, Parameter, field) \
+    void Member(Parameter argument) override {               \
+        call(#Interface "." #Member, {recorded(argument)});  \
+        field = argument;                                    \
+    }
+#define QBX_HOST_GETTER(Interface, Member, Result, kept) \
+    Result Member() override {                           \
+        call(#Interface "." #Member);                    \
+        return kept;                                     \
+    }
+
 // A reference that may never have been set (nullopt) or set to Nothing (empty Ptr).
 using OptionalRef = std::optional<Ptr<ItemReference>>;
 
 class ItemReferenceObject final : public HostObject<ItemReference> {
 public:
     using HostObject::HostObject;
-    Text Name() override;
-    Int32 Kind() override;
+    QBX_HOST_GETTER(ItemReference, Name, Text, name)
+    QBX_HOST_GETTER(ItemReference, Kind, Int32, kind)
     void Init(const Text& name, Int32 kind) override;
 
     Text name;
@@ -75,10 +101,10 @@ public:
 class EnumValueObject final : public HostObject<EnumValue> {
 public:
     using HostObject::HostObject;
-    void Value(Int32 value) override;
-    Text Description() override;
-    void Description(const Text& text) override;
-    void Help(const Text& text) override;
+    QBX_HOST_SETTER(EnumValue, Value, Int32, value)
+    QBX_HOST_GETTER(EnumValue, Description, Text, description.value_or(Text()))
+    QBX_HOST_SETTER(EnumValue, Description, const Text&, description)
+    QBX_HOST_SETTER(EnumValue, Help, const Text&, help)
     std::optional<Int32> value;
     std::optional<Text> description, help;
 };
@@ -87,7 +113,7 @@ class OutputClassObject final : public HostObject<OutputClass> {
 public:
     using HostObject::HostObject;
     void Flag(Int32 index, HostBool value) override;
-    void Output(Int32 output) override;
+    QBX_HOST_SETTER(OutputClass, Output, Int32, output)
     std::optional<Int32> output;
     std::array<bool, 2> flags{};
 };
@@ -102,8 +128,8 @@ public:
 class StatusClassObject final : public HostObject<StatusClass> {
 public:
     using HostObject::HostObject;
-    Ptr<OutputClassList> OutputClasses() override;
-    void OutputClasses(const Ptr<OutputClassList>& list) override;
+    QBX_HOST_GETTER(StatusClass, OutputClasses, Ptr<OutputClassList>, outputClasses)
+    QBX_HOST_SETTER(StatusClass, OutputClasses, const Ptr<OutputClassList>&, outputClasses)
     void Flag(Int32 index, HostBool value) override;
     Ptr<OutputClassList> outputClasses;
     std::map<Int32, bool> flags;
@@ -112,13 +138,13 @@ public:
 class BitEnumValueObject final : public HostObject<BitEnumValue> {
 public:
     using HostObject::HostObject;
-    void Value(Int32 value) override;
-    void Description(const Text& text) override;
-    void Help(const Text& text) override;
-    void Classes(const Ptr<VariableClassFlags>& classes) override;
-    Ptr<StatusClass> StatusClasses() override;
-    void StatusClasses(const Ptr<StatusClass>& statusClass) override;
-    void Action(const Ptr<ItemReference>& action) override;
+    QBX_HOST_SETTER(BitEnumValue, Value, Int32, value)
+    QBX_HOST_SETTER(BitEnumValue, Description, const Text&, description)
+    QBX_HOST_SETTER(BitEnumValue, Help, const Text&, help)
+    QBX_HOST_SETTER(BitEnumValue, Classes, const Ptr<VariableClassFlags>&, classes)
+    QBX_HOST_GETTER(BitEnumValue, StatusClasses, Ptr<StatusClass>, statusClasses.value_or(nullptr))
+    QBX_HOST_SETTER(BitEnumValue, StatusClasses, const Ptr<StatusClass>&, statusClasses)
+    QBX_HOST_SETTER(BitEnumValue, Action, const Ptr<ItemReference>&, action)
     std::optional<Int32> value;
     std::optional<Text> description, help;
     std::optional<Ptr<VariableClassFlags>> classes;
@@ -136,23 +162,23 @@ public:
 class TypeDescriptorObject final : public HostObject<TypeDescriptor> {
 public:
     using HostObject::HostObject;
-    void Kind(Int32 kind) override;
-    void Size(Int16 size) override;
-    void ArithmeticOption(Int16 option) override;
+    QBX_HOST_SETTER(TypeDescriptor, Kind, Int32, kind)
+    QBX_HOST_SETTER(TypeDescriptor, Size, Int16, size)
+    QBX_HOST_SETTER(TypeDescriptor, ArithmeticOption, Int16, arithmeticOption)
     void MinValue(Int32 index, const Variant& value) override;
     void MaxValue(Int32 index, const Variant& value) override;
-    void ScalingFactor(const Variant& factor) override;
-    void DisplayFormat(const Text& format) override;
-    void EditFormat(const Text& format) override;
-    void MaxEnumValue(Int32 value) override;
-    void MaxBitValue(Int32 value) override;
+    QBX_HOST_SETTER(TypeDescriptor, ScalingFactor, const Variant&, scalingFactor)
+    QBX_HOST_SETTER(TypeDescriptor, DisplayFormat, const Text&, displayFormat)
+    QBX_HOST_SETTER(TypeDescriptor, EditFormat, const Text&, editFormat)
+    QBX_HOST_SETTER(TypeDescriptor, MaxEnumValue, Int32, maxEnumValue)
+    QBX_HOST_SETTER(TypeDescriptor, MaxBitValue, Int32, maxBitValue)
     Ptr<QBXHartComps::EnumValue> EnumValue(Int32 value) override;
     void EnumValue(Int32 value, const Ptr<QBXHartComps::EnumValue>& entry) override;
     void BitEnumValue(Int32 value, const Ptr<QBXHartComps::BitEnumValue>& entry) override;
-    Ptr<ArrayDefinition> IndexedArray() override;
-    void IndexedArray(const Ptr<ArrayDefinition>& arrayView) override;
-    Ptr<IndexValueList> IndexValues() override;
-    void IndexValues(const Ptr<IndexValueList>& list) override;
+    QBX_HOST_GETTER(TypeDescriptor, IndexedArray, Ptr<ArrayDefinition>, indexedArray)
+    QBX_HOST_SETTER(TypeDescriptor, IndexedArray, const Ptr<ArrayDefinition>&, indexedArray)
+    QBX_HOST_GETTER(TypeDescriptor, IndexValues, Ptr<IndexValueList>, indexValues)
+    QBX_HOST_SETTER(TypeDescriptor, IndexValues, const Ptr<IndexValueList>&, indexValues)
 
     std::optional<Int32> kind;
     std::optional<Int16> size, arithmeticOption;
@@ -200,18 +226,18 @@ class VariableDefinitionObject final : public DefinitionObject<VariableDefinitio
 public:
     explicit VariableDefinitionObject(std::shared_ptr<HostState> host);
     using DefinitionObject::Reference;
-    Ptr<VariableClassFlags> Classes() override;
-    void ConstantUnit(const Text& unit) override;
-    void Help(const Text& text) override;
-    void Label(const Text& text) override;
+    QBX_HOST_GETTER(VariableDefinition, Classes, Ptr<VariableClassFlags>, classes)
+    QBX_HOST_SETTER(VariableDefinition, ConstantUnit, const Text&, constantUnit)
+    QBX_HOST_SETTER(VariableDefinition, Help, const Text&, help)
+    QBX_HOST_SETTER(VariableDefinition, Label, const Text&, label)
     void SetActions(const Ptr<ReferenceList>& actions, Int32 actionKind, Int32 option) override;
-    Ptr<TypeDescriptor> Type() override;
-    void Type(const Ptr<TypeDescriptor>& type) override;
-    HostBool Valid() override;
-    void Valid(HostBool valid) override;
+    QBX_HOST_GETTER(VariableDefinition, Type, Ptr<TypeDescriptor>, type)
+    QBX_HOST_SETTER(VariableDefinition, Type, const Ptr<TypeDescriptor>&, type)
+    QBX_HOST_GETTER(VariableDefinition, Valid, HostBool, valid)
+    QBX_HOST_SETTER(VariableDefinition, Valid, HostBool, valid)
     void Handling(Int32 index, HostBool value) override;
-    void Reference(const Ptr<ItemReference>& reference) override;
-    Variant Value() override;
+    QBX_HOST_SETTER(VariableDefinition, Reference, const Ptr<ItemReference>&, reference)
+    QBX_HOST_GETTER(VariableDefinition, Value, Variant, value)
 
     struct Actions {
         Ptr<ReferenceList> list;
@@ -229,12 +255,12 @@ public:
 class DataItemObject final : public HostObject<DataItem> {
 public:
     using HostObject::HostObject;
-    void Mask(Int32 mask) override;
-    void Index(HostBool value) override;
-    void Info(HostBool value) override;
-    void Init(Int32 kind) override;
-    void Value(const Variant& value) override;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_SETTER(DataItem, Mask, Int32, mask)
+    QBX_HOST_SETTER(DataItem, Index, HostBool, index)
+    QBX_HOST_SETTER(DataItem, Info, HostBool, info)
+    QBX_HOST_SETTER(DataItem, Init, Int32, init)
+    QBX_HOST_SETTER(DataItem, Value, const Variant&, value)
+    QBX_HOST_SETTER(DataItem, Reference, const Ptr<ItemReference>&, reference)
     std::optional<Int32> init, mask;
     std::optional<Variant> value;
     std::optional<HostBool> info, index;
@@ -251,11 +277,11 @@ public:
 class TransactionObject final : public HostObject<Transaction> {
 public:
     using HostObject::HostObject;
-    void Number(Int32 number) override;
-    Ptr<DataItemList> Request() override;
-    void Request(const Ptr<DataItemList>& list) override;
-    Ptr<DataItemList> Reply() override;
-    void Reply(const Ptr<DataItemList>& list) override;
+    QBX_HOST_SETTER(Transaction, Number, Int32, number)
+    QBX_HOST_GETTER(Transaction, Request, Ptr<DataItemList>, request)
+    QBX_HOST_SETTER(Transaction, Request, const Ptr<DataItemList>&, request)
+    QBX_HOST_GETTER(Transaction, Reply, Ptr<DataItemList>, reply)
+    QBX_HOST_SETTER(Transaction, Reply, const Ptr<DataItemList>&, reply)
     std::optional<Int32> number;
     Ptr<DataItemList> request, reply;
 };
@@ -270,10 +296,10 @@ public:
 class ResponseCodeObject final : public HostObject<ResponseCode> {
 public:
     using HostObject::HostObject;
-    void Value(Int32 value) override;
-    void Description(const Text& text) override;
-    void Help(const Text& text) override;
-    void Type(Int32 type) override;
+    QBX_HOST_SETTER(ResponseCode, Value, Int32, value)
+    QBX_HOST_SETTER(ResponseCode, Description, const Text&, description)
+    QBX_HOST_SETTER(ResponseCode, Help, const Text&, help)
+    QBX_HOST_SETTER(ResponseCode, Type, Int32, type)
     std::optional<Int32> value, type;
     std::optional<Text> description, help;
 };
@@ -288,12 +314,12 @@ public:
 class CommandDefinitionObject final : public DefinitionObject<CommandDefinition> {
 public:
     explicit CommandDefinitionObject(std::shared_ptr<HostState> host);
-    void Number(Int32 number) override;
-    Ptr<TransactionList> Transactions() override;
-    Ptr<ResponseCodeList> ResponseCodes() override;
-    void ResponseCodes(const Ptr<ResponseCodeList>& list) override;
+    QBX_HOST_SETTER(CommandDefinition, Number, Int32, number)
+    QBX_HOST_GETTER(CommandDefinition, Transactions, Ptr<TransactionList>, transactions)
+    QBX_HOST_GETTER(CommandDefinition, ResponseCodes, Ptr<ResponseCodeList>, responseCodes)
+    QBX_HOST_SETTER(CommandDefinition, ResponseCodes, const Ptr<ResponseCodeList>&, responseCodes)
     void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) override;
-    void Operation(Int32 operation) override;
+    QBX_HOST_SETTER(CommandDefinition, Operation, Int32, operation)
     // The entry of response code `value` in the command's list; nullptr when it has none.
     ResponseCodeObject* responseCode(Int32 value) const;
     std::optional<Int32> number, operation;
@@ -304,7 +330,7 @@ public:
 class MenuItemObject final : public HostObject<MenuItem> {
 public:
     using HostObject::HostObject;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_SETTER(MenuItem, Reference, const Ptr<ItemReference>&, reference)
     void Qualifier(Int32 code, HostBool value) override;
     OptionalRef reference;
     std::map<Int32, bool> qualifiers;
@@ -321,10 +347,10 @@ class MenuDefinitionObject final : public DefinitionObject<MenuDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
     using DefinitionObject::Reference;
-    Ptr<MenuItemList> Items() override;
-    void Items(const Ptr<MenuItemList>& list) override;
-    void Label(const Text& text) override;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_GETTER(MenuDefinition, Items, Ptr<MenuItemList>, items)
+    QBX_HOST_SETTER(MenuDefinition, Items, const Ptr<MenuItemList>&, items)
+    QBX_HOST_SETTER(MenuDefinition, Label, const Text&, label)
+    QBX_HOST_SETTER(MenuDefinition, Reference, const Ptr<ItemReference>&, reference)
     Ptr<MenuItemList> items;
     std::optional<Text> label;
 };
@@ -332,10 +358,10 @@ public:
 class CollectionEntryObject final : public HostObject<CollectionEntry> {
 public:
     using HostObject::HostObject;
-    void Name(const Text& name) override;
-    void Description(const Text& text) override;
-    void Help(const Text& text) override;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_SETTER(CollectionEntry, Name, const Text&, name)
+    QBX_HOST_SETTER(CollectionEntry, Description, const Text&, description)
+    QBX_HOST_SETTER(CollectionEntry, Help, const Text&, help)
+    QBX_HOST_SETTER(CollectionEntry, Reference, const Ptr<ItemReference>&, reference)
     std::optional<Text> name, description, help;
     OptionalRef reference;
 };
@@ -352,10 +378,10 @@ class CollectionDefinitionObject final : public DefinitionObject<CollectionDefin
 public:
     using DefinitionObject::DefinitionObject;
     using DefinitionObject::Reference;
-    Ptr<CollectionEntryList> Members() override;
+    QBX_HOST_GETTER(CollectionDefinition, Members, Ptr<CollectionEntryList>, members)
     void Members(const Ptr<CollectionEntryList>& list) override;
-    void Label(const Text& text) override;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_SETTER(CollectionDefinition, Label, const Text&, label)
+    QBX_HOST_SETTER(CollectionDefinition, Reference, const Ptr<ItemReference>&, reference)
     Ptr<CollectionEntryList> members;
     std::optional<Text> label;
 };
@@ -363,11 +389,11 @@ public:
 class ArrayEntryObject final : public HostObject<ArrayEntry> {
 public:
     using HostObject::HostObject;
-    Int16 Index() override;
-    void Index(Int16 index) override;
-    void Description(const Text& text) override;
-    void Help(const Text& text) override;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_GETTER(ArrayEntry, Index, Int16, index)
+    QBX_HOST_SETTER(ArrayEntry, Index, Int16, index)
+    QBX_HOST_SETTER(ArrayEntry, Description, const Text&, description)
+    QBX_HOST_SETTER(ArrayEntry, Help, const Text&, help)
+    QBX_HOST_SETTER(ArrayEntry, Reference, const Ptr<ItemReference>&, reference)
     Int16 index = 0;
     std::optional<Text> description, help;
     OptionalRef reference;
@@ -377,7 +403,7 @@ class ArrayEntryListObject final : public HostObject<ArrayEntryList> {
 public:
     using HostObject::HostObject;
     void Add(const Ptr<ArrayEntry>& entry, Int32 a, Int32 b) override;
-    std::vector<Ptr<ArrayEntry>> Enumerate() override;
+    QBX_HOST_GETTER(ArrayEntryList, Enumerate, std::vector<Ptr<ArrayEntry>>, items)
     std::vector<Ptr<ArrayEntry>> items;
     Text owner;  // the array it was set on, for the host's drops
 };
@@ -386,10 +412,10 @@ class ArrayDefinitionObject final : public DefinitionObject<ArrayDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
     using DefinitionObject::Reference;
-    void Label(const Text& text) override;
-    Ptr<ArrayEntryList> Elements() override;
+    QBX_HOST_SETTER(ArrayDefinition, Label, const Text&, label)
+    QBX_HOST_GETTER(ArrayDefinition, Elements, Ptr<ArrayEntryList>, elements)
     void Elements(const Ptr<ArrayEntryList>& list) override;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_SETTER(ArrayDefinition, Reference, const Ptr<ItemReference>&, reference)
     std::optional<Text> label;
     Ptr<ArrayEntryList> elements;
 };
@@ -397,10 +423,10 @@ public:
 class RefreshRelationDefinitionObject final : public DefinitionObject<RefreshRelationDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
-    Ptr<RelationItemList> LeftItems() override;
-    void LeftItems(const Ptr<RelationItemList>& list) override;
-    Ptr<RelationItemList> RightItems() override;
-    void RightItems(const Ptr<RelationItemList>& list) override;
+    QBX_HOST_GETTER(RefreshRelationDefinition, LeftItems, Ptr<RelationItemList>, left)
+    QBX_HOST_SETTER(RefreshRelationDefinition, LeftItems, const Ptr<RelationItemList>&, left)
+    QBX_HOST_GETTER(RefreshRelationDefinition, RightItems, Ptr<RelationItemList>, right)
+    QBX_HOST_SETTER(RefreshRelationDefinition, RightItems, const Ptr<RelationItemList>&, right)
     void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) override;
     Ptr<RelationItemList> left, right;
 };
@@ -408,9 +434,9 @@ public:
 class UnitRelationDefinitionObject final : public DefinitionObject<UnitRelationDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
-    Ptr<RelationItemList> Dependents() override;
-    void Dependents(const Ptr<RelationItemList>& list) override;
-    void UnitVariable(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_GETTER(UnitRelationDefinition, Dependents, Ptr<RelationItemList>, dependents)
+    QBX_HOST_SETTER(UnitRelationDefinition, Dependents, const Ptr<RelationItemList>&, dependents)
+    QBX_HOST_SETTER(UnitRelationDefinition, UnitVariable, const Ptr<ItemReference>&, unitVariable)
     void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) override;
     Ptr<RelationItemList> dependents;
     OptionalRef unitVariable;
@@ -420,11 +446,11 @@ class MethodDefinitionObject final : public DefinitionObject<MethodDefinition> {
 public:
     explicit MethodDefinitionObject(std::shared_ptr<HostState> host);
     using DefinitionObject::Reference;
-    Ptr<MethodClassFlags> Classes() override;
-    void Label(const Text& text) override;
-    void Help(const Text& text) override;
-    HostBool Valid() override;
-    void Reference(const Ptr<ItemReference>& reference) override;
+    QBX_HOST_GETTER(MethodDefinition, Classes, Ptr<MethodClassFlags>, classes)
+    QBX_HOST_SETTER(MethodDefinition, Label, const Text&, label)
+    QBX_HOST_SETTER(MethodDefinition, Help, const Text&, help)
+    QBX_HOST_GETTER(MethodDefinition, Valid, HostBool, valid)
+    QBX_HOST_SETTER(MethodDefinition, Reference, const Ptr<ItemReference>&, reference)
     std::optional<Text> label, help;
     Ptr<MethodClassFlags> classes;
     HostBool valid = platform::True;

@@ -133,7 +133,7 @@ def object_owner(fn):
     if fn.startswith("QBXHartComps::memory::"):
         return "host library"
     if fn.startswith(("platform::Implements<", "platform::FunctionFactory")):
-        if re.search(r"\b(shell|model)::", fn):
+        if re.search(r"\b(shell|base)::", fn):
             return "component"
         return "platform" if "IClassFactory" in fn or "FunctionFactory" in fn else "host library"
     return None

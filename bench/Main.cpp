@@ -18,14 +18,14 @@
 #include <span>
 #include <string>
 
+#include "arrays/Arrays.h"
+#include "base/Dispatch.h"
 #include "bench/Allocations.h"
 #include "bench/Load.h"
-#include "commands/Commands.h"
-#include "arrays/Arrays.h"
 #include "collections/Collections.h"
+#include "commands/Commands.h"
 #include "menus/Menus.h"
 #include "methods/Methods.h"
-#include "base/Dispatch.h"
 #include "relations/RefreshRelations.h"
 #include "relations/UnitRelations.h"
 #include "variables/Variables.h"

@@ -1,6 +1,6 @@
 // The one builder behind every command: a row of the catalogue replayed as host calls.
-#include "commands/Commands.h"
 #include "base/Registration.h"
+#include "commands/Commands.h"
 
 namespace commands {
 

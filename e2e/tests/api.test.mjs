@@ -2,6 +2,7 @@
 // --bind, the Host and Origin of a loopback server, JSON bodies only, and writes that are refused
 // leaving the value as it was.
 import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
 import { request } from 'node:http';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -46,7 +47,7 @@ test('a loopback server answers only under its own name and takes only JSON bodi
 });
 
 test('a server bound with --bind needs the token from its file on every API request', async () => {
-  const token = 'e2e-' + Math.random().toString(36).slice(2) + Math.random().toString(36).slice(2);
+  const token = randomBytes(24).toString('base64url');
   const folder = mkdtempSync(join(tmpdir(), 'ddhost-token-'));
   const file = join(folder, 'token');
   writeFileSync(file, token + '\n', { mode: 0o600 });

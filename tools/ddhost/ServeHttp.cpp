@@ -64,7 +64,8 @@ struct Refused {
 // coding and size (only the API takes a body), and ranges.
 std::optional<Refused> outOfBounds(const httplib::Request& req) {
     const std::string largest = "send a body of at most " + std::to_string(kLargestBody) + " bytes with a Content-Length";
-    if (req.headers.size() > kMostHeaderFields)
+    // The library adds REMOTE_ADDR and REMOTE_PORT to the fields that the client sent.
+    if (req.headers.size() > kMostHeaderFields + 2)
         return Refused{431, "at most " + std::to_string(kMostHeaderFields) + " header fields"};
     if (req.has_header("Transfer-Encoding")) return Refused{413, largest};
     if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")
@@ -162,8 +163,11 @@ void WebServer::routes() {
     // Every request passes here first, before its body is read. A refused request's connection
     // closes after the answer, since its body, if any, stays unread.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        auto refused = [&res](int status, const std::string& message) {
+        auto refused = [&req, &res](int status, const std::string& message) {
             if (ConnectionState* connection = ConnectionState::current()) connection->closeAfterResponse();
+            // The library would cut the refusal into the ranges asked for; the request it hands
+            // over is its own, mutable one.
+            const_cast<httplib::Request&>(req).ranges.clear();
             res.set_header("Connection", "close");
             refuse(res, status, message);
             return Handled::Handled;

@@ -188,6 +188,8 @@ TEST_F(ServeHttp, RequestsBeyondTheBoundsAreRefusedBeforeTheirBody) {
              {"gzip", "PUT /api/variables/tag HTTP/1.1\r\n" + host + json +
                           "Content-Encoding: gzip\r\nContent-Length: 60000\r\n\r\n", 415},
              {"10 MiB", "PUT /api/variables/tag HTTP/1.1\r\n" + host + json + "Content-Length: 10485760\r\n\r\n", 413},
+             {"10 MiB after 100 Continue", "PUT /api/variables/tag HTTP/1.1\r\n" + host + json +
+                                                 "Content-Length: 10485760\r\nExpect: 100-continue\r\n\r\n", 413},
              {"a body outside /api/", "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 1000\r\n\r\n", 413},
              {"65 header fields", "GET /api/log HTTP/1.1\r\n" + host + manyFields + "\r\n", 431},
              {"header flood", "GET /api/log HTTP/1.1\r\n" + host + flood + "\r\n", 431},

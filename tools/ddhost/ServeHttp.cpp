@@ -55,6 +55,16 @@ bool isJson(const httplib::Request& req) {
     return type == "application/json" || type.starts_with("application/json;");
 }
 
+// A refusal that ends the connection after it, the request's body (if any) left unread.
+void refuseAndClose(const httplib::Request& req, httplib::Response& res, int status, const std::string& message) {
+    if (ConnectionState* connection = ConnectionState::current()) connection->closeAfterResponse();
+    // The library would cut the refusal into the ranges asked for; the request it hands over is
+    // its own, mutable one.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    res.set_header("Connection", "close");
+    refuse(res, status, message);
+}
+
 struct Refused {
     int status;
     std::string message;
@@ -160,16 +170,19 @@ void WebServer::routes() {
 
     s.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 
+    // A client that waits for "100 Continue" before it sends its body learns of a refusal first.
+    s.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+        auto bounds = outOfBounds(req);
+        if (!bounds) return 100;
+        refuseAndClose(req, res, bounds->status, bounds->message);
+        return bounds->status;
+    });
+
     // Every request passes here first, before its body is read. A refused request's connection
     // closes after the answer, since its body, if any, stays unread.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         auto refused = [&req, &res](int status, const std::string& message) {
-            if (ConnectionState* connection = ConnectionState::current()) connection->closeAfterResponse();
-            // The library would cut the refusal into the ranges asked for; the request it hands
-            // over is its own, mutable one.
-            const_cast<httplib::Request&>(req).ranges.clear();
-            res.set_header("Connection", "close");
-            refuse(res, status, message);
+            refuseAndClose(req, res, status, message);
             return Handled::Handled;
         };
         if (auto bounds = outOfBounds(req)) return refused(bounds->status, bounds->message);

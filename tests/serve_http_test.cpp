@@ -329,18 +329,22 @@ TEST_F(ServeHttp, WrongTokensAreSlowedAndReportedWithoutTheToken) {
         reported.push_back(line);
     };
     Listening server(served, options);
-    auto statusWith = [&](const std::string& authorization, std::string* head = nullptr) {
-        RawClient client(server.port(), "127.0.0.5");
+    auto statusWith = [&](const std::string& authorization, std::string* head = nullptr,
+                          const char* from = "127.0.0.5") {
+        RawClient client(server.port(), from);
         client.send("GET /api/log HTTP/1.1\r\nHost: x\r\n" + authorization + "\r\n");
         Response r = client.receive();
         if (head) *head = r.head;
         return r.status;
     };
+    EXPECT_EQ(statusWith("Authorization: Bearer " + *options.token + "\r\n"), 200);
     EXPECT_EQ(statusWith(""), 401);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(statusWith("Authorization: Bearer guess-" + std::to_string(i) + "\r\n"), 401);
     std::string head;
     EXPECT_EQ(statusWith("Authorization: Bearer " + *options.token + "\r\n", &head), 429);
     EXPECT_NE(head.find("Retry-After: "), std::string::npos) << head;
+    EXPECT_EQ(statusWith("Authorization: Bearer " + *options.token + "\r\n", nullptr, "127.0.0.6"), 200)
+        << "another address waits for nothing";
     std::lock_guard lock(reportedMutex);
     ASSERT_EQ(reported.size(), 4u);
     for (const std::string& line : reported) {

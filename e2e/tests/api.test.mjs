@@ -10,8 +10,10 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { startServe } from './support.mjs';
 
-// One request with exactly these headers; resolves with the status and the parsed JSON body.
+// One request with exactly these headers (and a Content-Length with a body: the server takes no
+// chunked body); resolves with the status and the parsed JSON body.
 function call(url, method, path, headers = {}, body = undefined) {
+  if (body !== undefined) headers = { ...headers, 'Content-Length': Buffer.byteLength(body) };
   return new Promise((done, failed) => {
     const req = request(new URL(path, url), { method, headers }, (res) => {
       let text = '';

@@ -188,7 +188,8 @@ void WebServer::routes() {
         if (auto bounds = outOfBounds(req)) return refused(bounds->status, bounds->message);
         if (!req.path.starts_with("/api/")) return Handled::Unhandled;
         if (options_.token) {
-            auto presented = bearerToken(req.get_header_value("Authorization"));
+            const std::string authorization = req.get_header_value("Authorization");
+            auto presented = bearerToken(authorization);
             if (presented) {
                 const auto now = FailedAttempts::Clock::now();
                 if (auto wait = failedAttempts_.waitFor(req.remote_addr, now)) {

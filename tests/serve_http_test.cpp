@@ -176,7 +176,7 @@ TEST_F(ServeHttp, RequestsBeyondTheBoundsAreRefusedBeforeTheirBody) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     const std::string json = "Content-Type: application/json\r\n";
     std::string manyFields, flood;
-    for (int i = 0; i < 65; ++i) manyFields += "X-Field-" + std::to_string(i) + ": 1\r\n";
+    for (int i = 0; i < 64; ++i) manyFields += "X-Field-" + std::to_string(i) + ": 1\r\n";  // and Host
     for (int i = 0; i < 3000; ++i) flood += "X-Flood-" + std::to_string(i) + ": 1\r\n";
     struct Case {
         const char* what;
@@ -206,8 +206,11 @@ TEST_F(ServeHttp, RequestsBeyondTheBoundsAreRefusedBeforeTheirBody) {
         EXPECT_NE(r.body.find("\"error\""), std::string::npos) << r.body;
         EXPECT_TRUE(client.closedByServer());
     }
-    // Within the bounds: one range, and a kept-alive connection that serves several requests.
+    // Within the bounds: 64 header fields, one range, and a kept-alive connection that serves
+    // several requests.
     RawClient client(server.port());
+    client.send("GET /api/log HTTP/1.1\r\n" + host + manyFields.substr(manyFields.find("X-Field-1:")) + "\r\n");
+    EXPECT_EQ(client.receive().status, 200);
     client.send("GET / HTTP/1.1\r\n" + host + "Range: bytes=0-9\r\n\r\n");
     Response part = client.receive();
     EXPECT_EQ(part.status, 206);

@@ -74,8 +74,11 @@ struct Refused {
 // coding and size (only the API takes a body), and ranges.
 std::optional<Refused> outOfBounds(const httplib::Request& req) {
     const std::string largest = "send a body of at most " + std::to_string(kLargestBody) + " bytes with a Content-Length";
-    // The library adds REMOTE_ADDR and REMOTE_PORT to the fields that the client sent.
-    if (req.headers.size() > kMostHeaderFields + 2)
+    // The library adds the addresses and ports of both ends to the fields that the client sent.
+    std::size_t fields = req.headers.size();
+    for (const char* added : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+        fields -= req.get_header_value_count(added);
+    if (fields > kMostHeaderFields)
         return Refused{431, "at most " + std::to_string(kMostHeaderFields) + " header fields"};
     if (req.has_header("Transfer-Encoding")) return Refused{413, largest};
     if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")

@@ -83,6 +83,10 @@ int runServe(Context& context, const Args& args) {
         }
     }
     if (newTokenFile) {
+        if (bind || tokenFile) {
+            throw Failure(ExitUsage,
+                          "serve: --new-token writes a token and ends; start the server with --bind and --token-file after it");
+        }
         try {
             serve::writeNewTokenFile(*newTokenFile);
         } catch (const std::exception& e) {

@@ -131,7 +131,7 @@ public:
         std::size_t sent = 0;
         while (sent < size) {
             if (!waitFor(sock_, POLLOUT, writeDeadline_, stopping_)) return -1;
-            const ssize_t n = ::send(sock_, ptr + sent, size - sent, MSG_NOSIGNAL);
+            const ssize_t n = ::send(sock_, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return -1;
             sent += static_cast<std::size_t>(n);

@@ -220,12 +220,14 @@ TEST_F(ServeHttp, RequestsBeyondTheBoundsAreRefusedBeforeTheirBody) {
     EXPECT_EQ(client.receive().status, 200);
 }
 
-// A chunked body streamed at the server is never read: its memory stays where it was.
+// A chunked body streamed at the server is never read: the answer comes after the head, and the
+// memory stays where it was while the client goes on sending.
 TEST_F(ServeHttp, AStreamedChunkedBodyLeavesTheMemoryAsItWas) {
     Listening server(served, {});
     RawClient client(server.port());
     ASSERT_TRUE(client.send("PUT /api/variables/tag HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                             "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    EXPECT_EQ(client.receive().status, 413);
     const long before = residentKiB();
     const std::string chunk = "10000\r\n" + std::string(0x10000, '[') + "\r\n";
     std::size_t sent = 0;

@@ -229,6 +229,9 @@ void GuardedServer::Admissions::release(const std::string& address) {
 GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
     new_task_queue = [threads = limits.connections + kSpareThreads] { return new httplib::ThreadPool(threads); };
     set_tcp_nodelay(true);
+    // What the library's Keep-Alive header tells the client.
+    set_keep_alive_max_count(kRequestsPerConnection);
+    set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(limits.keepAlive).count());
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {

@@ -38,5 +38,6 @@ std::string heaviestOfKind(memory::Host& host, Int32 kind);
 // The benchmarks registered at run time, once their item names are known.
 void registerComponentBenchmarks();
 void registerProcessBenchmarks();
+void registerServeBenchmarks();
 
 }  // namespace bench

@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--perf-dispatch") == 0) return bench::perfDispatch(argc, argv);
     bench::registerComponentBenchmarks();
     bench::registerProcessBenchmarks();
+    bench::registerServeBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     benchmark::RunSpecifiedBenchmarks();

@@ -292,6 +292,36 @@ TEST(DdsimSession, AnIdleSessionIsClosedAfterItsInactivityTime) {
     EXPECT_TRUE(client.closedByServer(replyTimeoutMs));
 }
 
+// A client that asks for no inactivity time (0) or more than the longest gets the longest, with
+// status 8 (set to nearest) and the time in the reply, and its idle session is closed all the same.
+TEST(DdsimSession, AnInactivityTimeOfNoneOrBeyondTheLongestIsSetToTheLongest) {
+    Simulator sim({"--max-idle", "300"});
+    for (std::uint32_t asked : {0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(asked);
+        Client client(sim.port());
+        client.send({0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x0D, 0x01, std::uint8_t(asked >> 24),
+                     std::uint8_t(asked >> 16), std::uint8_t(asked >> 8), std::uint8_t(asked)});
+        EXPECT_EQ(client.receive(),
+                  (Bytes{0x01, 0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x0D, 0x01, 0x00, 0x00, 0x01, 0x2C}));
+        EXPECT_TRUE(client.closedByServer(replyTimeoutMs));
+    }
+}
+
+// Beyond --max-sessions, a new connection closes the session whose client was silent longest; the
+// others go on.
+TEST(DdsimSession, BeyondTheSessionCapTheSessionIdleLongestIsClosed) {
+    Simulator sim({"--max-sessions", "2"});
+    Session older(sim.port()), newer(sim.port());
+    ASSERT_TRUE(older.initiated());
+    ASSERT_TRUE(newer.initiated());
+    ASSERT_EQ(older.exchange(command0Short), command0Reply);  // now `newer` has been silent longest
+    Session third(sim.port());
+    ASSERT_TRUE(third.initiated());
+    EXPECT_TRUE(newer.closedByServer(replyTimeoutMs));
+    EXPECT_EQ(older.exchange(command0Short), command0Reply);
+    EXPECT_EQ(third.exchange(command0Short), command0Reply);
+}
+
 TEST(DdsimSession, SeveralSessionsAreServedAtOnce) {
     Simulator sim;
     Session first(sim.port()), second(sim.port());
@@ -483,6 +513,59 @@ TEST(DdsimFrames, RefusedRequestsGetTheirResponseCodes) {
         });
 }
 
+// Values no range check compares: NaN and the infinities are out of range (NaN as too high), also
+// for a float without limits; impossible dates are refused, 29 February of a leap year is not.
+TEST(DdsimFrames, NonFiniteFloatsAndImpossibleDatesAreRefused) {
+    Simulator sim;
+    Session session(sim.port());
+    ASSERT_TRUE(session.initiated());
+    // Command 15's data (its damping among them), without the status that the date writes change.
+    auto settings = [&] {
+        std::optional<Bytes> reply = session.exchange(longFrame(15, {}));
+        return reply && reply->size() > 11 ? Bytes(reply->begin() + 10, reply->end() - 1) : Bytes{};
+    };
+    const Bytes settingsBefore = settings();
+    ASSERT_FALSE(settingsBefore.empty());
+    const Bytes nan = {0x7F, 0xC0, 0x00, 0x00}, infinity = {0x7F, 0x80, 0x00, 0x00},
+                minusInfinity = {0xFF, 0x80, 0x00, 0x00}, negativeNan = {0xFF, 0xC0, 0x00, 0x01};
+    // Command 18: tag (6 bytes), descriptor (12), date (day, month, year - 1900).
+    auto command18 = [](std::uint8_t day, std::uint8_t month, std::uint8_t year) {
+        Bytes data(21, 0x82);
+        data[18] = day;
+        data[19] = month;
+        data[20] = year;
+        return data;
+    };
+    struct Case {
+        const char* what;
+        std::uint8_t command;
+        Bytes request;
+        std::uint8_t code;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"34 damping NaN", 34, nan, 3},
+             {"34 damping -NaN", 34, negativeNan, 3},
+             {"34 damping +inf", 34, infinity, 3},
+             {"34 damping -inf", 34, minusInfinity, 4},
+             {"40 loop current NaN", 40, nan, 3},
+             {"40 loop current -inf", 40, minusInfinity, 4},
+             {"18 date 31.04.2000", 18, command18(31, 4, 100), 2},
+             {"18 date 29.02.2001", 18, command18(29, 2, 101), 2},
+             {"18 date 29.02.1900", 18, command18(29, 2, 0), 2},
+             {"18 date 00.01.1990", 18, command18(0, 1, 90), 2},
+             {"18 date 01.13.1990", 18, command18(1, 13, 90), 2},
+             {"18 date 29.02.2000", 18, command18(29, 2, 100), 0},
+             {"18 date 31.12.2155", 18, command18(31, 12, 255), 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::optional<Bytes> reply = session.exchange(longFrame(c.command, c.request));
+        ASSERT_TRUE(reply);
+        ASSERT_GT(reply->size(), 8u);
+        EXPECT_EQ((*reply)[8], c.code) << "response code";
+    }
+    EXPECT_EQ(settings(), settingsBefore) << "a refused float was stored";
+}
+
 // Writes store what they carry and set the configuration-changed bit (0x40); reads through another
 // command see the same variable; command 38 clears the bit.
 TEST(DdsimFrames, WritesAreReadBackAndCommand38ClearsConfigurationChanged) {
@@ -584,6 +667,8 @@ TEST(DdsimProcess, CommandLine) {
              {{"--code", "1"}, "ddsim: --code needs COMMAND=CODE\n"},
              {{"--status", "0x100"}, "ddsim: --status needs a whole number from 0 to 255\n"},
              {{"--drop-every", "0"}, "ddsim: --drop-every needs a number from 1\n"},
+             {{"--max-sessions", "0"}, "ddsim: --max-sessions needs a number from 1\n"},
+             {{"--max-idle", "0"}, "ddsim: --max-idle needs a number from 1\n"},
              {{"--bind", "10.1.2.3"},
               "ddsim: --bind 10.1.2.3 would make the device reachable from other machines; add --allow-remote to "
               "mean it\n"},

@@ -2,6 +2,7 @@
 // --bind, the Host and Origin of a loopback server, JSON bodies only, and writes that are refused
 // leaving the value as it was.
 import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
 import { request } from 'node:http';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,8 +10,10 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { startServe } from './support.mjs';
 
-// One request with exactly these headers; resolves with the status and the parsed JSON body.
+// One request with exactly these headers (and a Content-Length with a body: the server takes no
+// chunked body); resolves with the status and the parsed JSON body.
 function call(url, method, path, headers = {}, body = undefined) {
+  if (body !== undefined) headers = { ...headers, 'Content-Length': Buffer.byteLength(body) };
   return new Promise((done, failed) => {
     const req = request(new URL(path, url), { method, headers }, (res) => {
       let text = '';
@@ -46,7 +49,7 @@ test('a loopback server answers only under its own name and takes only JSON bodi
 });
 
 test('a server bound with --bind needs the token from its file on every API request', async () => {
-  const token = 'e2e-' + Math.random().toString(36).slice(2) + Math.random().toString(36).slice(2);
+  const token = randomBytes(24).toString('base64url');
   const folder = mkdtempSync(join(tmpdir(), 'ddhost-token-'));
   const file = join(folder, 'token');
   writeFileSync(file, token + '\n', { mode: 0o600 });

@@ -61,7 +61,7 @@ private:
 int runServe(Context& context, const Args& args) {
     SessionOptions session;
     serve::ServeOptions options;
-    std::optional<std::string> bind, tokenFile;
+    std::optional<std::string> bind, tokenFile, newTokenFile;
     for (std::size_t at = 0; at < args.size(); ++at) {
         if (session.take(args, at)) continue;
         if (auto port = optionValue(args, at, "--port")) {
@@ -71,6 +71,8 @@ int runServe(Context& context, const Args& args) {
             bind = *address;
         } else if (auto file = optionValue(args, at, "--token-file")) {
             tokenFile = *file;
+        } else if (auto newFile = optionValue(args, at, "--new-token")) {
+            newTokenFile = *newFile;
         } else if (auto lang = optionValue(args, at, "--lang")) {
             if (std::find(std::begin(languages), std::end(languages), *lang) == std::end(languages)) {
                 throw Failure(ExitUsage, "serve: --lang " + *lang + ": expected en, de, fr, it or kt");
@@ -79,6 +81,19 @@ int runServe(Context& context, const Args& args) {
         } else {
             throw Failure(ExitUsage, "serve: unexpected argument " + args[at]);
         }
+    }
+    if (newTokenFile) {
+        if (bind || tokenFile) {
+            throw Failure(ExitUsage,
+                          "serve: --new-token writes a token and ends; start the server with --bind and --token-file after it");
+        }
+        try {
+            serve::writeNewTokenFile(*newTokenFile);
+        } catch (const std::exception& e) {
+            throw Failure(ExitFailed, std::string("serve: ") + e.what());
+        }
+        context.out << "a new token is in " << *newTokenFile << std::endl;
+        return ExitOk;
     }
     // Loopback needs no token; any address given with --bind needs one, read from a file so
     // that it shows in no process listing.

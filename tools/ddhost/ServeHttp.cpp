@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 constexpr std::size_t kLargestBody = 64 * 1024;
+constexpr std::size_t kMostHeaderFields = 64;
 const char* const kItemName = "([A-Za-z0-9_]+)";
 
 void send(httplib::Response& res, int status, const json& body) {
@@ -53,13 +55,75 @@ bool isJson(const httplib::Request& req) {
     return type == "application/json" || type.starts_with("application/json;");
 }
 
+// A refusal that ends the connection after it, the request's body (if any) left unread.
+void refuseAndClose(const httplib::Request& req, httplib::Response& res, int status, const std::string& message) {
+    if (ConnectionState* connection = ConnectionState::current()) connection->closeAfterResponse();
+    // The library would cut the refusal into the ranges asked for; the request it hands over is
+    // its own, mutable one.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    res.set_header("Connection", "close");
+    refuse(res, status, message);
+}
+
+struct Refused {
+    int status;
+    std::string message;
+};
+
+// The bounds of a request, checked before its body is read: header fields, the body's framing,
+// coding and size (only the API takes a body), and ranges.
+std::optional<Refused> outOfBounds(const httplib::Request& req) {
+    const std::string largest = "send a body of at most " + std::to_string(kLargestBody) + " bytes with a Content-Length";
+    // The library adds the addresses and ports of both ends to the fields that the client sent.
+    std::size_t fields = req.headers.size();
+    for (const char* added : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+        fields -= req.get_header_value_count(added);
+    if (fields > kMostHeaderFields)
+        return Refused{431, "at most " + std::to_string(kMostHeaderFields) + " header fields"};
+    if (req.has_header("Transfer-Encoding")) return Refused{413, largest};
+    if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")
+        return Refused{415, "bodies with a content coding are not accepted"};
+    if (req.has_header("Content-Length")) {
+        const std::string text = req.get_header_value("Content-Length");
+        std::size_t length = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+            req.get_header_value_count("Content-Length") > 1)
+            return Refused{400, "Content-Length must be one whole number"};
+        if (length > kLargestBody) return Refused{413, largest};
+        if (length > 0 && !req.path.starts_with("/api/")) return Refused{413, "only /api/ takes a body"};
+    }
+    if (req.ranges.size() > 1) return Refused{416, "one range at most"};
+    return std::nullopt;
+}
+
+// The body of a write: {"value": V}, V a scalar or a list of scalars. Anything nested deeper is
+// refused while it is parsed, so that no deep value is ever built.
+std::optional<json> writeBody(const std::string& text) {
+    struct TooDeep {};
+    try {
+        json body = json::parse(
+            text,
+            [](int depth, json::parse_event_t event, json&) {
+                const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+                if (opens && (depth >= 2 || (depth == 1 && event == json::parse_event_t::object_start))) throw TooDeep{};
+                return true;
+            },
+            false);
+        if (body.is_discarded() || !body.is_object() || !body.contains("value")) return std::nullopt;
+        return body;
+    } catch (const TooDeep&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 WebServer::WebServer(ServeHost& host, ServeOptions options)
-    : host_(host), options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {
+    : host_(host), options_(std::move(options)), server_(std::make_unique<GuardedServer>(options_.limits)),
+      failedAttempts_(options_.securityLog ? options_.securityLog
+                                           : [](const std::string& line) { std::cerr << line << std::endl; }) {
     server_->set_payload_max_length(kLargestBody);
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
     routes();
 }
 
@@ -91,6 +155,7 @@ void WebServer::stop() {
 
 void WebServer::routes() {
     httplib::Server& s = *server_;
+    using Handled = httplib::Server::HandlerResponse;
 
     // The page: static files, served to anyone who reaches the server; it holds no device data.
     for (const Asset& asset : assets()) {
@@ -108,16 +173,42 @@ void WebServer::routes() {
 
     s.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 
-    // Every API request passes here first.
+    // A client that waits for "100 Continue" before it sends its body learns of a refusal first.
+    s.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+        auto bounds = outOfBounds(req);
+        if (!bounds) return 100;
+        refuseAndClose(req, res, bounds->status, bounds->message);
+        return bounds->status;
+    });
+
+    // Every request passes here first, before its body is read. A refused request's connection
+    // closes after the answer, since its body, if any, stays unread.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!req.path.starts_with("/api/")) return httplib::Server::HandlerResponse::Unhandled;
+        auto refused = [&req, &res](int status, const std::string& message) {
+            refuseAndClose(req, res, status, message);
+            return Handled::Handled;
+        };
+        if (auto bounds = outOfBounds(req)) return refused(bounds->status, bounds->message);
+        if (!req.path.starts_with("/api/")) return Handled::Unhandled;
         if (options_.token) {
             const std::string authorization = req.get_header_value("Authorization");
             auto presented = bearerToken(authorization);
-            if (!presented || !tokenMatches(*options_.token, *presented)) {
+            if (presented) {
+                const auto now = FailedAttempts::Clock::now();
+                if (auto wait = failedAttempts_.waitFor(req.remote_addr, now)) {
+                    res.set_header("Retry-After", std::to_string(wait->count()));
+                    return refused(429, "too many wrong tokens; try again in " + std::to_string(wait->count()) + " s");
+                }
+                if (tokenMatches(*options_.token, *presented)) {
+                    failedAttempts_.succeeded(req.remote_addr);
+                } else {
+                    failedAttempts_.failed(req.remote_addr, now);
+                    presented.reset();
+                }
+            }
+            if (!presented) {
                 res.set_header("WWW-Authenticate", "Bearer");
-                refuse(res, 401, "this server needs its bearer token");
-                return httplib::Server::HandlerResponse::Handled;
+                return refused(401, "this server needs its bearer token");
             }
         } else {
             // Without a token only this machine reaches the server; its own name keeps other
@@ -125,17 +216,13 @@ void WebServer::routes() {
             std::string host = req.get_header_value("Host");
             std::string origin = req.get_header_value("Origin");
             if (!loopbackHostAllowed(host, port_) || (!origin.empty() && origin != "http://" + host)) {
-                refuse(res, 403, "requests must come from this server's own page");
-                return httplib::Server::HandlerResponse::Handled;
+                return refused(403, "requests must come from this server's own page");
             }
         }
         // A JSON body cannot be sent by another site's form without a preflight, which this
         // server never grants.
-        if ((req.method == "PUT" || req.method == "POST") && !isJson(req)) {
-            refuse(res, 415, "send application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+        if ((req.method == "PUT" || req.method == "POST") && !isJson(req)) return refused(415, "send application/json");
+        return Handled::Unhandled;
     });
 
     // Reads that take the language of their texts.
@@ -171,11 +258,9 @@ void WebServer::routes() {
     s.Put(std::string("/api/variables/") + kItemName, [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);
         if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
-        json body = json::parse(req.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object() || !body.contains("value")) {
-            return refuse(res, 400, "send {\"value\": ...}");
-        }
-        send(res, host_.write(req.matches[1].str(), body["value"], *lang));
+        auto body = writeBody(req.body);
+        if (!body) return refuse(res, 400, "send {\"value\": ...}");
+        send(res, host_.write(req.matches[1].str(), (*body)["value"], *lang));
     });
     s.Post(std::string("/api/methods/") + kItemName + "/run", [this](const httplib::Request& req, httplib::Response& res) {
         send(res, host_.startRun(req.matches[1].str()));
@@ -199,6 +284,12 @@ void WebServer::routes() {
 
     s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
+        // The library's own 400 is a request it could not read whole: the connection ends after
+        // the answer, which for a head cut off at its bound says so.
+        if (ConnectionState* connection = ConnectionState::current(); connection && res.status == 400) {
+            connection->closeAfterResponse();
+            if (connection->headTooLarge()) return refuse(res, 431, "the request line and headers are too large");
+        }
         if (req.path.starts_with("/api/")) {
             refuse(res, res.status, res.status == 404 ? "no such resource: " + req.method + " " + req.path
                                                       : "the request was refused (" + std::to_string(res.status) + ")");

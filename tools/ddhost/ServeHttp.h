@@ -1,13 +1,13 @@
 #pragma once
 // The HTTP side of `ddhost serve`: the embedded page and the JSON API over a ServeHost.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "tools/ddhost/ServeAuth.h"
+#include "tools/ddhost/ServeGuard.h"
 
 namespace ddhost::serve {
 
@@ -18,6 +18,9 @@ struct ServeOptions {
     int port = 0;                      // 0: a free port
     std::optional<std::string> token;  // required on every API request when set
     std::string language = "en";       // when a request names none
+    ConnectionLimits limits;
+    // Where wrong tokens are reported (address and time); standard error when empty.
+    std::function<void(const std::string&)> securityLog;
 };
 
 class WebServer {
@@ -40,7 +43,8 @@ private:
     ServeHost& host_;
     ServeOptions options_;
     int port_ = 0;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<GuardedServer> server_;
+    FailedAttempts failedAttempts_;
     std::atomic<bool> stopRequested_{false}, listenBegun_{false}, listenEnded_{false};
 };
 

@@ -4,7 +4,26 @@
 
 namespace ddhost::serve {
 
+namespace {
+
+// The first `bytes` of `text` or fewer, ending on a whole UTF-8 character.
+std::string cut(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return text.substr(0, bytes) + "…";
+}
+
+}  // namespace
+
 void Log::add(nlohmann::json entry) {
+    if (auto value = entry.find("value"); value != entry.end()) {
+        std::string shown = value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (shown.size() > kExcerptBytes) *value = {{"excerpt", cut(shown, kExcerptBytes)}, {"bytes", shown.size()}};
+    }
+    for (auto field = entry.begin(); field != entry.end(); ++field) {
+        if (field.key() != "description" && field->is_string() && field->get_ref<const std::string&>().size() > kLongestText)
+            *field = cut(field->get<std::string>(), kLongestText);
+    }
     std::lock_guard lock(mutex_);
     entry["seq"] = next_++;
     entries_.push_back(std::move(entry));

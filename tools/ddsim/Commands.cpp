@@ -88,6 +88,7 @@ Outcome fixLoopCurrent(Device& device, const Command& command, ByteView request)
     if (device.unsignedValue("polling_address") != 0) return failed(code::multidrop);
     Bytes current(request.begin(), request.begin() + 4);
     float milliamperes = getFloat(current);
+    if (Check verdict = finite(milliamperes); verdict != Check::Valid) return failed(refusal(verdict, command));
     if (milliamperes == 0.0f) {
         device.releaseLoopCurrent();
     } else if (milliamperes > 22.0f) {

@@ -50,7 +50,7 @@ int run(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     ddsim::Responder responder(ddsim::factoryDevice(), options.faults);
-    ddsim::Server server(responder, options.delayMs);
+    ddsim::Server server(responder, options.delayMs, {options.maxSessions, options.maxIdleMs});
     try {
         std::uint16_t port = server.listen(options.bindAddress, options.port);
         std::cout << "ddsim listening on " << options.bindAddress << ":" << port << std::endl;

@@ -63,6 +63,12 @@ Options parseOptions(std::span<char* const> args) {
             options.faults.extraStatus = static_cast<std::uint8_t>(number(value, byte, option));
         } else if (option == "--delay") {
             options.delayMs = number(value, std::numeric_limits<int>::max(), option);
+        } else if (option == "--max-sessions") {
+            options.maxSessions = number(value, 1024, option);
+            if (options.maxSessions == 0) throw UsageError("--max-sessions needs a number from 1");
+        } else if (option == "--max-idle") {
+            options.maxIdleMs = number(value, std::numeric_limits<int>::max(), option);
+            if (options.maxIdleMs == 0) throw UsageError("--max-idle needs a number from 1");
         } else if (option == "--drop") {
             options.faults.droppedCommands.insert(static_cast<std::uint8_t>(number(value, byte, option)));
         } else if (option == "--drop-every") {
@@ -95,6 +101,9 @@ void printUsage(std::ostream& out) {
            "                    leaves the command undone, a warning code (8, 14, ...) keeps its data\n"
            "  --status BYTE     device status bits to add to every reply (0x.. for hexadecimal)\n"
            "  --delay MS        delay every HART reply by MS milliseconds\n"
+           "  --max-sessions N  sessions at once (default 16); a new one closes the one idle longest\n"
+           "  --max-idle MS     the longest inactivity time a session gets, also when its client asks\n"
+           "                    for none (default 300000)\n"
            "  --drop CMD        carry out command CMD but lose its reply (repeatable)\n"
            "  --drop-every N    lose every N-th reply\n"
            "  -h, --help        this text\n"

@@ -15,6 +15,8 @@ struct Options {
     std::uint16_t port = 5094;  // the HART-IP port
     bool allowRemote = false;
     unsigned delayMs = 0;
+    unsigned maxSessions = 16;        // beyond it, the session idle longest is closed
+    unsigned maxIdleMs = 300000;      // the longest inactivity time a session gets
     Faults faults;
     bool help = false;
 };

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include "tools/ddsim/Session.h"
 
@@ -20,7 +22,8 @@ constexpr int retryAfterMs = 100;
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 }  // namespace
 
-Server::Server(Responder& responder, unsigned delayMs) : responder_(responder), delayMs_(delayMs) {}
+Server::Server(Responder& responder, unsigned delayMs, SessionLimits limits)
+    : responder_(responder), delayMs_(delayMs), limits_(limits) {}
 
 Server::~Server() {
     for (Running& s : sessions_) s.thread.join();
@@ -68,16 +71,33 @@ void Server::serve(int stopFd) {
             continue;
         }
         joinFinished();
+        endIdlestBeyondLimit();
+        auto handle = std::make_shared<SessionHandle>(connection);
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, connection, stopFd, finished] {
-            Session(connection, responder_, stopFd, delayMs_).run();
-            ::close(connection);
+        std::thread thread([this, connection, stopFd, handle, finished] {
+            Session(*handle, connection, responder_, stopFd, delayMs_, limits_.maxIdleMs).run();
+            handle->close();
             *finished = true;
         });
-        sessions_.push_back({std::move(thread), finished});
+        sessions_.push_back({std::move(thread), handle, finished});
     }
     for (Running& s : sessions_) s.thread.join();
     sessions_.clear();
+}
+
+// Makes room for one more session: while the sessions that still run fill the limit, ends the one
+// whose client was heard least recently.
+void Server::endIdlestBeyondLimit() {
+    for (;;) {
+        std::vector<SessionHandle*> live;
+        for (Running& s : sessions_)
+            if (!s.handle->ending()) live.push_back(s.handle.get());
+        if (live.size() < limits_.maxSessions) return;
+        auto idlest = std::min_element(live.begin(), live.end(), [](SessionHandle* a, SessionHandle* b) {
+            return a->lastHeard() < b->lastHeard();
+        });
+        (*idlest)->end();
+    }
 }
 
 void Server::joinFinished() {

@@ -1,6 +1,7 @@
 #pragma once
 // The TCP side of the HART-IP server: listens on one address, runs one Session per connection on
-// its own thread, and ends them all when told to stop.
+// its own thread, and ends them all when told to stop. It keeps at most `maxSessions`: a
+// connection beyond them closes the session whose client has been silent longest.
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -12,9 +13,16 @@
 
 namespace ddsim {
 
+struct SessionLimits {
+    unsigned maxSessions;
+    unsigned maxIdleMs;  // the longest inactivity time a session gets
+};
+
+class SessionHandle;
+
 class Server {
 public:
-    Server(Responder& responder, unsigned delayMs);
+    Server(Responder& responder, unsigned delayMs, SessionLimits limits);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -30,12 +38,15 @@ public:
 private:
     struct Running {
         std::thread thread;
+        std::shared_ptr<SessionHandle> handle;
         std::shared_ptr<std::atomic<bool>> finished;
     };
     void joinFinished();
+    void endIdlestBeyondLimit();
 
     Responder& responder_;
     unsigned delayMs_;
+    SessionLimits limits_;
     int socket_ = -1;
     std::list<Running> sessions_;
 };

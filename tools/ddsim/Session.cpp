@@ -2,10 +2,10 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <optional>
 
 namespace ddsim {
@@ -17,6 +17,7 @@ constexpr int inactivityBeforeInitiate = 60000;
 
 // Status values of HART-IP replies, as the HART response codes of the same meaning.
 constexpr std::uint8_t invalidSelection = 2;
+constexpr std::uint8_t setToNearest = 8;
 constexpr std::uint8_t tooFewDataBytes = 5;
 constexpr std::uint8_t accessRestricted = 16;
 
@@ -24,9 +25,40 @@ constexpr std::size_t initiateBodySize = 5;  // master type, inactivity close ti
 
 }  // namespace
 
-Session::Session(int socket, Responder& responder, int stopFd, unsigned delayMs)
-    : socket_(socket), responder_(responder), stopFd_(stopFd), delayMs_(delayMs),
-      inactivityMs_(inactivityBeforeInitiate) {}
+SessionHandle::SessionHandle(int socket) : socket_(socket), lastHeard_(std::chrono::steady_clock::now()) {}
+
+void SessionHandle::heard() {
+    std::lock_guard lock(mutex_);
+    lastHeard_ = std::chrono::steady_clock::now();
+}
+
+std::chrono::steady_clock::time_point SessionHandle::lastHeard() const {
+    std::lock_guard lock(mutex_);
+    return lastHeard_;
+}
+
+void SessionHandle::end() {
+    std::lock_guard lock(mutex_);
+    if (!ending_) ::shutdown(socket_, SHUT_RDWR);
+    ending_ = true;
+}
+
+bool SessionHandle::ending() const {
+    std::lock_guard lock(mutex_);
+    return ending_;
+}
+
+void SessionHandle::close() {
+    std::lock_guard lock(mutex_);
+    ::close(socket_);
+    ending_ = true;
+}
+
+Session::Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, unsigned delayMs,
+                 unsigned longestIdleMs)
+    : handle_(handle), socket_(socket), responder_(responder), stopFd_(stopFd), delayMs_(delayMs),
+      longestIdleMs_(longestIdleMs),
+      inactivityMs_(static_cast<int>(std::min<unsigned>(inactivityBeforeInitiate, longestIdleMs))) {}
 
 void Session::run() {
     Bytes header, body;
@@ -34,6 +66,7 @@ void Session::run() {
         hartip::Header h = hartip::parseHeader(header);
         if (h.byteCount < hartip::headerSize) return;
         if (!receive(body, h.byteCount - hartip::headerSize)) return;
+        handle_.heard();
         if (!handle(h, body)) return;
     }
 }
@@ -57,10 +90,19 @@ bool Session::handle(const hartip::Header& h, ByteView body) {
                 reply.status = invalidSelection;
                 return send(hartip::message(reply, {}));
             }
+            // An inactivity time of 0 (none) or beyond the longest is set to the longest, and the
+            // reply says so with the time it set.
             std::uint32_t ms = getUnsigned(body.subspan(1, 4));
-            inactivityMs_ = ms == 0 ? -1 : static_cast<int>(std::min<std::uint32_t>(ms, INT_MAX));
+            Bytes granted(body.begin(), body.begin() + initiateBodySize);
+            if (ms == 0 || ms > longestIdleMs_) {
+                ms = longestIdleMs_;
+                reply.status = setToNearest;
+                granted = {body[0]};
+                putUnsigned(granted, ms, 4);
+            }
+            inactivityMs_ = static_cast<int>(ms);
             initiated_ = true;
-            return send(hartip::message(reply, body.first(initiateBodySize)));
+            return send(hartip::message(reply, granted));
         }
         case hartip::id::sessionClose:
             send(hartip::message(reply, {}));

@@ -1,7 +1,9 @@
 #pragma once
 // One HART-IP connection: session initiate, keep alive, pass-through of HART frames to the
 // Responder, session close, and the close of an idle session after its inactivity time.
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 
 #include "tools/ddsim/Encoding.h"
 #include "tools/ddsim/HartIp.h"
@@ -9,10 +11,37 @@
 
 namespace ddsim {
 
+// What the server holds of a running session: when its client was last heard, and a way to end
+// it, so that the server can close the session that has been idle longest.
+class SessionHandle {
+public:
+    explicit SessionHandle(int socket);
+    SessionHandle(const SessionHandle&) = delete;
+    SessionHandle& operator=(const SessionHandle&) = delete;
+
+    void heard();  // the client sent a whole message
+    std::chrono::steady_clock::time_point lastHeard() const;
+    // From the server: shuts the connection down, which ends the session's wait for its client.
+    void end();
+    // Whether end() was called or the session has closed its socket.
+    bool ending() const;
+    // From the session's thread once it has ended: closes the socket.
+    void close();
+
+private:
+    mutable std::mutex mutex_;
+    int socket_;
+    bool ending_ = false;
+    std::chrono::steady_clock::time_point lastHeard_;
+};
+
 class Session {
 public:
-    // `stopFd` becomes readable when the server stops; `delayMs` delays every HART reply.
-    Session(int socket, Responder& responder, int stopFd, unsigned delayMs);
+    // `stopFd` becomes readable when the server stops; `delayMs` delays every HART reply. The
+    // session closes after `longestIdleMs` without a message, whatever inactivity time its client
+    // asks for (0 included).
+    Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, unsigned delayMs,
+            unsigned longestIdleMs);
 
     // Serves the connection until the client closes the session or the connection, the session is
     // idle for longer than its inactivity time, the client breaks the protocol, or the server stops.
@@ -24,12 +53,14 @@ private:
     bool waitOut(unsigned ms);
     bool handle(const hartip::Header& header, ByteView body);
 
+    SessionHandle& handle_;
     int socket_;
     Responder& responder_;
     int stopFd_;
     unsigned delayMs_;
+    unsigned longestIdleMs_;
     bool initiated_ = false;
-    int inactivityMs_;  // -1: no limit
+    int inactivityMs_;
 };
 
 }  // namespace ddsim

@@ -1,6 +1,7 @@
 #include "tools/ddsim/Variables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -132,6 +133,15 @@ std::vector<Variable> buildTable() {
     };
 }
 
+// A date as the device stores it: day, month, year - 1900.
+bool isDate(ByteView value) {
+    const unsigned day = value[0], month = value[1], year = 1900u + value[2];
+    if (month < 1 || month > 12 || day < 1) return false;
+    constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1u : 0u);
+}
+
 }  // namespace
 
 const std::vector<Variable>& variables() {
@@ -146,10 +156,19 @@ const Variable& variable(std::string_view name) {
     return *found;
 }
 
+Check finite(float value) {
+    if (std::isnan(value)) return Check::TooHigh;
+    if (std::isinf(value)) return value > 0 ? Check::TooHigh : Check::TooLow;
+    return Check::Valid;
+}
+
 Check check(const Variable& variable, ByteView value) {
     switch (variable.kind) {
         case Kind::Float:
         case Kind::Unsigned: {
+            if (variable.kind == Kind::Float) {
+                if (Check verdict = finite(getFloat(value)); verdict != Check::Valid) return verdict;
+            }
             if (!variable.range) return Check::Valid;
             // Floats compare in single precision, so that a limit such as 0.01 can itself be written.
             double v = variable.kind == Kind::Float ? getFloat(value) : getUnsigned(value);
@@ -168,9 +187,10 @@ Check check(const Variable& variable, ByteView value) {
             bool known = std::find(variable.entries.begin(), variable.entries.end(), v) != variable.entries.end();
             return known ? Check::Valid : Check::NotAnEntry;
         }
+        case Kind::Date:
+            return isDate(value) ? Check::Valid : Check::NotADate;
         case Kind::BitEnumerated:
         case Kind::PackedAscii:
-        case Kind::Date:
             return Check::Valid;
     }
     return Check::Valid;

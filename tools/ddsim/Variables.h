@@ -32,9 +32,13 @@ struct Variable {
 const Variable& variable(std::string_view name);
 const std::vector<Variable>& variables();
 
-enum class Check { Valid, TooHigh, TooLow, NotAnEntry };
+enum class Check { Valid, TooHigh, TooLow, NotAnEntry, NotADate };
 
 // Whether `value` (the variable's wire bytes) may be stored.
 Check check(const Variable& variable, ByteView value);
+
+// NaN and the infinities are outside every range: an infinity by its sign, NaN (which no
+// comparison with a limit catches) as too high. Valid for any finite value.
+Check finite(float value);
 
 }  // namespace ddsim

@@ -1,0 +1,187 @@
+// `ddhost serve` as a client meets it, over loopback: a request on a kept-alive connection (where
+// Nagle's algorithm and delayed acknowledgements would add tens of milliseconds), and the page on
+// a new connection while ten clients each send a header line a second.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/Ddhost.h"
+#include "bench/Load.h"
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+// `ddhost serve --port 0` while the object lives; port() is 0 when it did not start.
+class Served {
+public:
+    Served() {
+        if (runDdhost({"--registry", registry(), "register"}) != 0) return;
+        int out[2];
+        if (::pipe(out) != 0) return;
+        std::vector<std::string> all{ddhostPath().string(), "--registry", registry(), "serve", "--port", "0"};
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) pid_ = -1;
+        // "serving on http://127.0.0.1:PORT/"
+        std::string line;
+        char c = 0;
+        while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(out[0]);
+        if (std::size_t colon = line.rfind(':'); colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+    }
+    ~Served() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A connection with TCP_NODELAY, as browsers open them, so that what is measured is the server's.
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<std::uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `request` and reads its whole response (by its Content-Length); false on any failure.
+bool roundTrip(int fd, const std::string& request) {
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const std::size_t head = text.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            const std::size_t at = text.find("Content-Length: ");
+            const std::size_t length = at < head ? std::stoul(text.substr(at + 16)) : 0;
+            if (text.size() >= head + 4 + length) return true;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1) return false;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string get(const std::string& path, int port) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+void keptAliveRequest(benchmark::State& state) {
+    Served served;
+    int fd = served.port() > 0 ? connectTo(served.port()) : -1;
+    if (fd < 0) return state.SkipWithError("ddhost serve did not start");
+    // Head and body in two sends, as many clients write them.
+    const std::string body = R"({"value":1})";
+    const std::string head = "PUT /api/variables/no_such HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.port()) +
+                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n";
+    auto once = [&] {
+        return ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size()) &&
+               roundTrip(fd, body);
+    };
+    for (auto _ : state) {
+        if (once()) continue;
+        // The server closes a connection after so many requests: the next one opens anew.
+        ::close(fd);
+        fd = connectTo(served.port());
+        if (fd < 0 || !once()) {
+            state.SkipWithError("the connection failed");
+            break;
+        }
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+void pageBesideSlowClients(benchmark::State& state) {
+    Served served;
+    if (served.port() <= 0) return state.SkipWithError("ddhost serve did not start");
+    std::atomic<bool> done = false;
+    std::thread slow([&] {
+        std::vector<int> clients;
+        while (!done) {
+            // Clients the server has cut off at their deadline come back.
+            while (clients.size() < 10) {
+                const int fd = connectTo(served.port());
+                if (fd >= 0 && ::send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL) == 16) clients.push_back(fd);
+            }
+            for (auto fd = clients.begin(); fd != clients.end();) {
+                if (::send(*fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL) != 11) {
+                    ::close(*fd);
+                    fd = clients.erase(fd);
+                } else {
+                    ++fd;
+                }
+            }
+            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (int fd : clients) ::close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (auto _ : state) {
+        const int fd = connectTo(served.port());
+        const bool answered = fd >= 0 && roundTrip(fd, get("/", served.port()));
+        if (fd >= 0) ::close(fd);
+        if (!answered) {
+            state.SkipWithError("the page was not served within 10 s");
+            break;
+        }
+    }
+    done = true;
+    slow.join();
+}
+
+}  // namespace
+
+void registerServeBenchmarks() {
+    benchmark::RegisterBenchmark("BM_Serve/kept_alive_request", keptAliveRequest)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Serve/page_beside_10_slow_clients", pageBesideSlowClients)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+}  // namespace bench

@@ -312,18 +312,45 @@ TEST_F(HartLink, MalformedRepliesAreRefusedAndChangeNothing) {
     host.setValue("calibration_unit", Int16{44});
     const auto before = values();
     for (const Malformed& c : cases) {
-        device->replies = {c.frame};
+        // A read is tried again after a malformed reply: three more times.
+        device->replies = {c.frame, c.frame, c.frame, c.frame};
+        device->requests.clear();
         try {
             link->send(1);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const FrameError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
+        EXPECT_EQ(device->requests.size(), 4u) << c.what;
         const auto after = values();
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_TRUE(same(before[i].second, after[i].second)) << c.what << " changed " << before[i].first;
     }
     EXPECT_EQ(link->log().size(), 1u);  // the identification only
+}
+
+// HART masters try a read again when its reply is lost or garbled; the exchange says how often.
+TEST_F(HartLink, AReadIsTriedAgainAfterALostOrGarbledReply) {
+    identify();
+    Bytes garbled = reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00});
+    garbled[10] ^= 0x01;
+    int calls = 0;
+    device->answer = [&](const Bytes&) -> Bytes {
+        if (++calls == 1) throw TransportError("no answer within 300 ms");
+        if (calls == 2) return garbled;
+        return reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00});
+    };
+    const Exchange e = link->send(1);
+    EXPECT_EQ(e.retries, 2);
+    EXPECT_EQ(device->requests.size(), 3u);
+    EXPECT_EQ(device->requests[0], device->requests[2]);
+    expectValue("measured_parameter", 12.75);
+
+    // Lost every time: the fourth failure ends it.
+    device->requests.clear();
+    device->answer = nullptr;
+    EXPECT_THROW(link->send(1), TransportError);
+    EXPECT_EQ(device->requests.size(), 4u);
 }
 
 // A device in burst mode sets the burst bit of the address it answers from.

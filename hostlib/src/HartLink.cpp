@@ -90,14 +90,13 @@ Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& defini
     const Bytes request = toPollingAddress ? shortRequest(options_.pollingAddress, command, data)
                                            : longRequest(address_, command, data);
     const bool read = state<memory::CommandDefinitionObject>(definition)->operation == kRead;
-    const Reply reply = carry(request, command, read);
 
     Exchange e;
     e.command = number;
     e.name = host_.state().commandName(number);
-    e.deviceStatus = reply.payload[1];
-    e.retries = retries_;
-    if (reply.communicationError()) {
+    const DecodedReply decoded = carry(request, read, [&](const Reply& reply) {
+        e.deviceStatus = reply.payload[1];
+        if (!reply.communicationError()) return codec.decodeReply(reply.payload);
         // Not a response code: the device could not read the request and did not carry it out.
         // The universal variables comm_status and device_status hold the two bytes.
         e.commStatus = reply.payload[0];
@@ -106,27 +105,22 @@ Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& defini
         e.updated = {"comm_status", "device_status"};
         log_.push_back(e);
         throw CommunicationError(command, e.commStatus);
-    }
-    DecodedReply decoded;
-    try {
-        decoded = codec.decodeReply(reply.payload);
-    } catch (const FrameError& error) {
-        if (!read) throw OutcomeUnknownError(command, error.what());
-        throw;
-    }
+    });
+    e.retries = retries_;
     e.responseCode = decoded.responseCode;
     e.updated = store(host_, decoded);
     log_.push_back(e);
     return e;
 }
 
-Reply DeviceLink::carry(const Bytes& request, std::uint8_t command, bool read) {
+DecodedReply DeviceLink::carry(const Bytes& request, bool read, const std::function<DecodedReply(const Reply&)>& decode) {
+    const std::uint8_t command = request[(request[0] & 0x80) ? 6 : 2];
     for (int attempt = 0;; ++attempt) {
         retries_ = attempt;
         try {
-            Reply reply = parseReply(request, transport_->exchange(request));
+            const Reply reply = parseReply(request, transport_->exchange(request));
             stateChanged(ConnectionState::Online);
-            return reply;
+            return decode(reply);
         } catch (const TransportError& e) {
             stateChanged(ConnectionState::Lost);
             if (!e.requestSent()) throw;  // nothing went out: a plain failure, also for a write

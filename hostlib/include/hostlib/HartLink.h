@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostlib/HartCodec.h"
 #include "hostlib/HartErrors.h"
 #include "hostlib/HartFrame.h"
 #include "hostlib/HartIdentity.h"
@@ -113,9 +114,9 @@ private:
     void ensureIdentified();
     // Encodes `definition`, exchanges it with the device, stores what the reply carries and logs it.
     Exchange exchange(Int16 number, const Ptr<CommandDefinition>& definition, bool toPollingAddress);
-    // The request sent and its reply checked: reads again after a lost or garbled reply, other
-    // commands once.
-    Reply carry(const Bytes& request, std::uint8_t command, bool read);
+    // Sends the request and decodes its checked reply with `decode`: a read again after a lost
+    // or garbled reply, any other command once.
+    DecodedReply carry(const Bytes& request, bool read, const std::function<DecodedReply(const Reply&)>& decode);
     void stateChanged(ConnectionState state);
     // Command `name` computed fresh to see what it carries; what that writes to the diagnostic log
     // is not kept, since it is the link's own lookup and not a send.

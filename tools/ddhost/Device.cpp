@@ -1,9 +1,11 @@
 #include "tools/ddhost/Device.h"
 
 #include <cstdio>
+#include <iostream>
 #include <ostream>
 #include <set>
 
+#include "platform/HartDevices.h"
 #include "tools/ddhost/Language.h"
 
 namespace ddhost {
@@ -44,13 +46,54 @@ private:
     hart::DeviceLink& link_;
 };
 
+hart::LinkOptions linkOptions(const Context& context) {
+    const platform::Registry::Keys keys = readRegistry(context.registry);
+    hart::LinkOptions options;
+    options.pollingAddress = context.pollingAddress;
+    options.tag = context.tag;
+    for (const auto& [key, values] : keys) {
+        auto device = platform::HartDeviceKey::parse(key);
+        auto progId = values.find("");
+        if (device && progId != values.end() && progId->second == progIdKernelInformation)
+            options.expected = hart::DeviceIdentity{device->manufacturer, device->deviceType, device->deviceRevision};
+    }
+    if (!options.expected) {
+        throw Failure(ExitRegistry, std::string("the registration of ") + progIdKernelInformation +
+                                        " names no HART device: register the component again");
+    }
+    options.componentFor = [keys](const hart::DeviceIdentity& found) { return componentFor(keys, found); };
+    return options;
+}
+
+std::optional<std::string> componentFor(const platform::Registry::Keys& keys, const hart::DeviceIdentity& identity) {
+    auto entry = keys.find(platform::HartDeviceKey{identity.manufacturer, identity.deviceType, identity.deviceRevision}.key());
+    if (entry == keys.end() || !entry->second.contains("")) return std::nullopt;
+    return entry->second.at("");
+}
+
+ProgressLine::~ProgressLine() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+}
+
+void ProgressLine::operator()(const hart::Progress& progress) {
+    std::cerr << "\r\033[K";
+    shown_ = progress.done < progress.total;
+    if (shown_) std::cerr << what_ << " " << progress.done << "/" << progress.total << ": " << progress.text;
+    std::cerr << std::flush;
+}
+
 DeviceConnection::DeviceConnection(const Context& context, Session& session)
     : session_(session), show_(session.host(), "en") {
+    hart::LinkOptions options = linkOptions(context);
     try {
-        link_ = std::make_unique<hart::DeviceLink>(session.host(),
-                                                   std::make_unique<hart::HartIpClient>(*context.device, context.timeouts));
-    } catch (const hart::TransportError& e) {
+        link_ = std::make_unique<hart::DeviceLink>(
+            session.host(), std::make_unique<hart::HartIpClient>(*context.device, context.timeouts), std::move(options));
+    } catch (const hart::LinkError& e) {
         throw deviceFailure(e);
+    }
+    if (context.progress) {
+        progress_ = std::make_shared<ProgressLine>("ddhost: device");
+        link_->setProgress([line = progress_](const hart::Progress& p) { (*line)(p); });
     }
     sends_ = std::make_shared<Sends>(*link_);
 }
@@ -99,6 +142,7 @@ std::string DeviceConnection::line(const hart::Exchange& exchange) {
     char status[8];
     std::snprintf(status, sizeof status, "0x%02X", exchange.deviceStatus);
     text += std::string(", device status ") + status;
+    if (exchange.retries != 0) text += ", after " + std::to_string(exchange.retries) + " lost or garbled replies";
     auto* deviceStatus = session_.host().variable("device_status");
     if (exchange.deviceStatus != 0 && deviceStatus && show_.computed("device_status")) {
         if (std::string bits = show_.bitsText(*deviceStatus, exchange.deviceStatus); !bits.empty()) text += " (" + bits + ")";
@@ -135,6 +179,8 @@ void DeviceConnection::writeExchange(json::Writer& out, const hart::Exchange& ex
         .string(description(exchange))
         .key("deviceStatus")
         .integer(exchange.deviceStatus)
+        .key("retries")
+        .integer(exchange.retries)
         .key("updated")
         .beginArray();
     for (const std::string& name : exchange.updated) out.string(name);

@@ -135,11 +135,17 @@ bool DeviceConnection::refused(const hart::Exchange& exchange) {
 }
 
 std::string DeviceConnection::line(const hart::Exchange& exchange) {
-    std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name + ": response code " +
-                       std::to_string(exchange.responseCode);
-    std::string shown = description(exchange);
-    text += shown.empty() ? " (not defined for this command)" : " \"" + shown + "\"";
+    std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name + ": ";
     char status[8];
+    if (exchange.commStatus != 0) {
+        // No response code: the device did not carry the command out.
+        std::snprintf(status, sizeof status, "0x%02X", exchange.commStatus);
+        text += std::string("communication error ") + status + " (" + hart::CommunicationError::bitNames(exchange.commStatus) + ")";
+    } else {
+        text += "response code " + std::to_string(exchange.responseCode);
+        std::string shown = description(exchange);
+        text += shown.empty() ? " (not defined for this command)" : " \"" + shown + "\"";
+    }
     std::snprintf(status, sizeof status, "0x%02X", exchange.deviceStatus);
     text += std::string(", device status ") + status;
     if (exchange.retries != 0) text += ", after " + std::to_string(exchange.retries) + " lost or garbled replies";
@@ -179,6 +185,8 @@ void DeviceConnection::writeExchange(json::Writer& out, const hart::Exchange& ex
         .string(description(exchange))
         .key("deviceStatus")
         .integer(exchange.deviceStatus)
+        .key("commStatus")
+        .integer(exchange.commStatus)
         .key("retries")
         .integer(exchange.retries)
         .key("updated")

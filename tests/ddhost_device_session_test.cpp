@@ -134,24 +134,23 @@ TEST_F(DdhostDeviceSession, AForeignDeviceGetsExit6AndNothingAfterCommand0) {
 }
 
 TEST_F(DdhostDeviceSession, ScanShowsWhoAnswersAtEachPollingAddress) {
-    hartip_server::Server foreign(foreignDevice(3));
-    HostRun r = device(foreign.url(), {"--timeout", "30", "scan"});
+    // Our device at polling address 0, the other maker's at 3.
+    hartip_server::Server server([](const Bytes& request) -> std::optional<Bytes> {
+        if (isShort(request) && (request[1] & 0x3F) == 0) return ourDevice(request);
+        return foreignDevice(3)(request);
+    });
+    HostRun r = device(server.url(), {"scan"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.lines(), (std::vector<std::string>{
+                             "polling address 0: manufacturer 0x11, device type 0x0C, device revision 2, device id "
+                             "0x001234, universal revision 5: described by QBXORV_Z110a0201.KernelInformation",
                              "polling address 3: manufacturer 0xF9, device type 0xFD, device revision 1, device id "
                              "0x001234, universal revision 7: no registered component describes it",
-                             "1 device answers at polling addresses 0 to 63",
+                             "2 devices answer at polling addresses 0 to 63",
                          }));
-    const auto frames = foreign.frames();
+    const auto frames = server.frames();
     ASSERT_EQ(frames.size(), 64u);
     for (std::uint8_t a = 0; a < 64; ++a) EXPECT_EQ(frames[a], withChecksum({0x02, static_cast<std::uint8_t>(0x80 | a), 0, 0}));
-
-    Simulator sim;
-    HostRun ours = device(sim.url(), {"--timeout", "30", "scan"});
-    ASSERT_EQ(ours.exitCode, 0) << ours.err;
-    EXPECT_EQ(ours.lines().at(0),
-              "polling address 0: manufacturer 0x11, device type 0x0C, device revision 2, device id 0x01E240, universal "
-              "revision 5: described by QBXORV_Z110a0201.KernelInformation");
 }
 
 TEST_F(DdhostDeviceSession, ATagFindsTheDeviceWithCommand11) {

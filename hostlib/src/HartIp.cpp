@@ -253,9 +253,10 @@ Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
     sendAll(message);
 
     // The server must answer this request before anything else: every mismatch is a broken protocol.
-    const Clock::time_point deadline = Clock::now() + timeouts_.reply;
+    const std::chrono::milliseconds wait = id == PassThrough ? timeouts_.reply : timeouts_.session;
+    const Clock::time_point deadline = Clock::now() + wait;
     std::uint8_t header[headerSize];
-    receive(header, headerSize, deadline);
+    receive(header, headerSize, deadline, wait);
     const std::uint8_t type = header[1], status = header[3];
     const auto sequence = static_cast<std::uint16_t>(header[4] << 8 | header[5]);
     const std::size_t count = static_cast<std::size_t>(header[6] << 8 | header[7]);
@@ -271,7 +272,7 @@ Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
     }
     if (count < headerSize) throw broken("with a byte count of " + std::to_string(count));
     Bytes reply(count - headerSize);
-    receive(reply.data(), reply.size(), deadline);
+    receive(reply.data(), reply.size(), deadline, wait);
     lastTraffic_ = Clock::now();
 
     if (type == Error || type == Nak) {
@@ -312,7 +313,8 @@ void HartIpClient::sendAll(const Bytes& message) {
     }
 }
 
-void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_point deadline) {
+void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_point deadline,
+                           std::chrono::milliseconds wait) {
     std::size_t got = 0;
     while (got < size) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -321,7 +323,7 @@ void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_poi
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
             drop();
-            throw TransportError("no answer from " + endpoint_.text() + " within " + std::to_string(timeouts_.reply.count()) +
+            throw TransportError("no answer from " + endpoint_.text() + " within " + std::to_string(wait.count()) +
                                  " ms");
         }
         ssize_t n = ::recv(socket_, into + got, size - got, 0);

@@ -221,6 +221,17 @@ TEST_F(DdhostDeviceSession, TheDiagnosticCodeOfDdsimIsRead) {
     EXPECT_THAT(r.out, HasSubstr("[diagnostic_code] = 513"));
 }
 
+// The link's own thread (the HART-IP keep-alive timer) leaves SIGTERM to serve, which ends cleanly.
+TEST_F(DdhostDeviceSession, ServeWithADeviceEndsCleanlyOnSigterm) {
+    Simulator sim;
+    ddsim_support::Child serve({QBX_DDHOST_PATH, "--registry", registry().string(), "--device", sim.url(), "serve", "--port", "0"},
+                               *dir / "serve.out", *dir / "serve.err");
+    const auto line = ddsim_support::firstLine(*dir / "serve.out", serve);
+    ASSERT_TRUE(line) << shell_support::readText(*dir / "serve.err");
+    EXPECT_THAT(*line, HasSubstr("serving on http://127.0.0.1:"));
+    EXPECT_EQ(serve.stop(SIGTERM), 0) << shell_support::readText(*dir / "serve.err");
+}
+
 TEST_F(DdhostDeviceSession, ExitCodes) {
     Simulator refusing({"--code", "144=16"});
     struct Case {

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,8 +15,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace QBXHartComps::hart {
 
@@ -80,7 +82,12 @@ HartIpClient::HartIpClient(HartIpEndpoint endpoint, HartIpTimeouts timeouts)
     : endpoint_(std::move(endpoint)), timeouts_(timeouts) {
     open();
     everOpen_ = true;
+    // The timer is the library's own thread: process signals stay with the threads that handle them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     timer_ = std::thread([this] { keepAlives(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 HartIpClient::~HartIpClient() {
@@ -308,7 +315,8 @@ void HartIpClient::sendAll(const Bytes& message) {
         pollfd p{socket_, POLLOUT, 0};
         if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
             drop();
-            throw TransportError(endpoint_.text() + " took no data for " + std::to_string(timeouts_.reply.count()) + " ms");
+            throw TransportError(endpoint_.text() + " took no data for " + std::to_string(timeouts_.reply.count()) + " ms",
+                                 sent != 0);
         }
     }
 }

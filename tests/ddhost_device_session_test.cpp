@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "ddhost_support.h"
@@ -78,6 +83,35 @@ std::size_t sent(const hartip_server::Server& server, std::uint8_t command) {
 }
 
 const std::string ok = "response code 0 \"No specific error\", device status 0x00";
+
+// Runs ddhost with stdout into `out` and stderr on a pseudo terminal; returns what the terminal
+// showed.
+std::string stderrOnATerminal(const std::vector<std::string>& args, const std::filesystem::path& out) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return "no pseudo terminal";
+    const std::string side = ::ptsname(terminal);
+    std::vector<std::string> strings = args;
+    strings.insert(strings.begin(), QBX_DDHOST_PATH);
+    std::vector<char*> argv;
+    for (auto& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(side.c_str(), O_RDWR | O_NOCTTY);
+        const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, 1);
+        ::dup2(err, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(terminal);  // read fails (EIO) once ddhost closed its side
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return shown;
+}
 
 class DdhostDeviceSession : public ::testing::Test {
 protected:
@@ -219,6 +253,22 @@ TEST_F(DdhostDeviceSession, TheDiagnosticCodeOfDdsimIsRead) {
     HostRun r = device(sim.url(), {"read", "diagnostic_code"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("[diagnostic_code] = 513"));
+}
+
+// Long work shows how far it is on one line of a terminal, cleared at the end; not with --json, and
+// not in a pipe (the other tests see an empty stderr).
+TEST_F(DdhostDeviceSession, ProgressOnATerminalOnly) {
+    Simulator sim;
+    const std::string shown =
+        stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload"}, *dir / "upload.out");
+    EXPECT_THAT(shown, HasSubstr("\r\033[Kddhost: device 0/"));
+    EXPECT_THAT(shown, HasSubstr(": command 144 read_unit_parameter 113"));
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
+    EXPECT_THAT(shell_support::readText(*dir / "upload.out"), HasSubstr("command 0 read_unique_identifier: " + ok));
+
+    EXPECT_EQ(stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload", "--json"},
+                                *dir / "upload.json"),
+              "");
 }
 
 // The link's own thread (the HART-IP keep-alive timer) leaves SIGTERM to serve, which ends cleanly.

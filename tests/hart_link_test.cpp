@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostFixture.h"
@@ -133,6 +134,92 @@ TEST_F(HartLink, IdentifiesByPollingAddressThenUsesTheLongAddress) {
               (std::vector<std::string>{"response_code", "device_status", "calibration_unit", "measured_parameter"}));
 }
 
+// A link that knows the device it describes checks command 0 before anything else; another device
+// gets nothing more, however often it is asked.
+TEST_F(HartLink, AnotherDeviceGetsNothingAfterCommand0) {
+    auto fake = std::make_unique<FakeTransport>();
+    FakeTransport* wire = fake.get();
+    LinkOptions options;
+    options.expected = DeviceIdentity{0x11, 0x0C, 3};  // our kIdentity is device revision 2
+    options.componentFor = [](const DeviceIdentity& found) -> std::optional<std::string> {
+        return found == DeviceIdentity{0x11, 0x0C, 2} ? std::optional<std::string>("Rev2.KernelInformation") : std::nullopt;
+    };
+    DeviceLink strict(host, std::move(fake), options);
+    wire->replies = {kIdentity, kIdentity};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            strict.send(1);
+            ADD_FAILURE() << "sent to another device";
+        } catch (const IdentityError& e) {
+            EXPECT_EQ(e.found(), (DeviceIdentity{0x11, 0x0C, 2}));
+            EXPECT_STREQ(e.what(),
+                         "the device is not the one this component describes: it is manufacturer 0x11, device type "
+                         "0x0C, device revision 2, the component describes manufacturer 0x11, device type 0x0C, device "
+                         "revision 3; the registered component Rev2.KernelInformation describes it");
+        }
+    }
+    EXPECT_THROW(strict.upload(), IdentityError);
+    EXPECT_EQ(wire->requests.size(), 1u);
+
+    // The expected device at polling address 5.
+    auto other = std::make_unique<FakeTransport>();
+    wire = other.get();
+    options.expected = DeviceIdentity{0x11, 0x0C, 2};
+    options.pollingAddress = 5;
+    DeviceLink matching(host, std::move(other), options);
+    Bytes atFive = kIdentity;
+    atFive[1] = 0x85;
+    atFive.back() ^= 0x80 ^ 0x85;
+    wire->replies = {atFive, reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00})};
+    EXPECT_EQ(matching.send(1).responseCode, 0);
+    EXPECT_EQ(wire->requests[0], (Bytes{0x02, 0x85, 0x00, 0x00, 0x87}));
+    EXPECT_EQ(matching.identity(), (DeviceIdentity{0x11, 0x0C, 2}));
+}
+
+// With a tag, command 11 to the broadcast address finds the device.
+TEST_F(HartLink, ATagFindsTheDeviceByBroadcast) {
+    auto fake = std::make_unique<FakeTransport>();
+    FakeTransport* wire = fake.get();
+    LinkOptions options;
+    options.tag = "LT-101";
+    DeviceLink byTag(host, std::move(fake), options);
+    // The reply from the broadcast address with command 0's data.
+    Bytes found{0x86, 0x80, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x0E, 0x00, 0x00, 0xFE, 0x11, 0x0C, 0x05,
+                0x05, 0x02, 0x03, 0x19, 0x01, 0x01, 0x23, 0x45};
+    wire->replies = {withChecksum(found), reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00})};
+    byTag.send(1);
+    ASSERT_EQ(wire->requests.size(), 2u);
+    // Long frame to address 0, command 11, six bytes of packed ASCII "LT-101  ".
+    EXPECT_EQ(Bytes(wire->requests[0].begin(), wire->requests[0].begin() + 8),
+              (Bytes{0x82, 0x80, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x06}));
+    EXPECT_EQ(wire->requests[1], (Bytes{0x82, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x00, 0x79}));
+}
+
+// Long work says how far it is; the connection's state follows the exchanges.
+TEST_F(HartLink, UploadProgressAndConnectionState) {
+    identify();
+    std::vector<Progress> steps;
+    link->setProgress([&](const Progress& p) { steps.push_back(p); });
+    std::vector<ConnectionState> states;
+    link->setConnectionListener([&](ConnectionState s) { states.push_back(s); });
+    bool lost = true;
+    device->answer = [&](const Bytes& request) -> Bytes {
+        if (std::exchange(lost, false)) throw TransportError("no answer within 300 ms");
+        return reply(request[6], {0x40, 0x00});  // an error code: status only, valid for every command
+    };
+    const auto exchanges = link->upload();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.size(), exchanges.size() + 1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].done, i);
+        EXPECT_EQ(steps[i].total, exchanges.size());
+    }
+    EXPECT_EQ(steps.front().text, "command 0 read_unique_identifier");
+    EXPECT_EQ(steps.back().text, "done");
+    EXPECT_EQ(states, (std::vector<ConnectionState>{ConnectionState::Lost, ConnectionState::Online}));
+    EXPECT_EQ(link->connectionState(), ConnectionState::Online);
+}
+
 TEST_F(HartLink, ADeviceThatDoesNotIdentifyItselfGetsNoOtherCommand) {
     device->replies = {withChecksum({0x06, 0x80, 0x00, 0x02, 0x10, 0x00})};
     EXPECT_THROW(link->send(1), TransportError);
@@ -242,17 +329,35 @@ TEST_F(HartLink, ACommunicationErrorReportIsNoResponseCode) {
     identify();
     host.setValue("response_code", Int16{0});
     device->replies = {reply(1, {0x88, 0x00})};
-    const Exchange e = link->send(1);
+    try {
+        link->send(1);
+        ADD_FAILURE() << "a communication error was taken as a reply";
+    } catch (const CommunicationError& error) {
+        EXPECT_EQ(error.status(), 0x88);
+        EXPECT_STREQ(error.what(),
+                     "the device reported a communication error to command 1: status 0x88 (longitudinal parity "
+                     "error); the command was not carried out");
+    }
+    const Exchange& e = link->log().back();
     EXPECT_EQ(e.commStatus, 0x88);
     EXPECT_EQ(e.updated, (std::vector<std::string>{"comm_status", "device_status"}));
     expectValue("comm_status", Int16{0x08});
     expectValue("response_code", Int16{0});
 
+    // A write's value stays the host's old one.
+    device->replies = {reply(17, {0xD2, 0x00})};
+    host.setValue("message", "OLD");
+    EXPECT_THROW(link->write("message", "NEW"), CommunicationError);
+    expectValue("message", "OLD");
+
+    // A method run's send: the run ends with the error, and the link keeps it for the host.
     device->replies = {reply(145, {0x90, 0x00})};
     host.setValue("variable_array_index", Int16{113});
     host.setValue("dist_unit", Int16{45});
     host.setValue("z_distance", 1.0);
-    EXPECT_THROW(link->transact(145, host.state().computeCommand("write_unit_parameter")), TransportError);
+    EXPECT_THROW(link->transact(145, host.state().computeCommand("write_unit_parameter")), CommunicationError);
+    EXPECT_THROW(std::rethrow_exception(link->lastSendFailure()), CommunicationError);
+    EXPECT_EQ(device->requests.size(), 3u);  // nothing was sent again
 }
 
 struct Malformed {
@@ -294,18 +399,45 @@ TEST_F(HartLink, MalformedRepliesAreRefusedAndChangeNothing) {
     host.setValue("calibration_unit", Int16{44});
     const auto before = values();
     for (const Malformed& c : cases) {
-        device->replies = {c.frame};
+        // A read is tried again after a malformed reply: three more times.
+        device->replies = {c.frame, c.frame, c.frame, c.frame};
+        device->requests.clear();
         try {
             link->send(1);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const FrameError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
+        EXPECT_EQ(device->requests.size(), 4u) << c.what;
         const auto after = values();
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_TRUE(same(before[i].second, after[i].second)) << c.what << " changed " << before[i].first;
     }
     EXPECT_EQ(link->log().size(), 1u);  // the identification only
+}
+
+// HART masters try a read again when its reply is lost or garbled; the exchange says how often.
+TEST_F(HartLink, AReadIsTriedAgainAfterALostOrGarbledReply) {
+    identify();
+    Bytes garbled = reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00});
+    garbled[10] ^= 0x01;
+    int calls = 0;
+    device->answer = [&](const Bytes&) -> Bytes {
+        if (++calls == 1) throw TransportError("no answer within 300 ms");
+        if (calls == 2) return garbled;
+        return reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00});
+    };
+    const Exchange e = link->send(1);
+    EXPECT_EQ(e.retries, 2);
+    EXPECT_EQ(device->requests.size(), 3u);
+    EXPECT_EQ(device->requests[0], device->requests[2]);
+    expectValue("measured_parameter", 12.75);
+
+    // Lost every time: the fourth failure ends it.
+    device->requests.clear();
+    device->answer = nullptr;
+    EXPECT_THROW(link->send(1), TransportError);
+    EXPECT_EQ(device->requests.size(), 4u);
 }
 
 // A device in burst mode sets the burst bit of the address it answers from.
@@ -353,6 +485,12 @@ TEST_F(HartLink, ZDistanceWrittenByItsPostEditMethod) {
             EXPECT_TRUE(call.args.at(1) == Variant(Int32{7}));
         }
     EXPECT_EQ(reported, 1);
+
+    // A send whose reply is lost ends the run with its own error type, and is not sent again.
+    device->requests.clear();
+    EXPECT_THROW(host.runMethod("post_edit_V7H1"), OutcomeUnknownError);
+    EXPECT_EQ(device->requests.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(link->lastSendFailure()), OutcomeUnknownError);
     host.connect(nullptr);
 }
 
@@ -391,7 +529,7 @@ TEST_F(HartLink, WritesGoThroughTheCommandThatCarriesTheVariable) {
     EXPECT_EQ(device->requests.back().at(7), 21);  // 6 + 12 + 3 data bytes
     expectValue("tag", "LT-101 A");
 
-    EXPECT_THROW(link->write("percent_range", 1.0), std::invalid_argument);  // read only
+    EXPECT_THROW(link->write("percent_range", 1.0), NotCarriedError);  // read only
 }
 
 TEST_F(HartLink, AWriteThatCannotBeEncodedKeepsTheOldValue) {
@@ -402,17 +540,32 @@ TEST_F(HartLink, AWriteThatCannotBeEncodedKeepsTheOldValue) {
     EXPECT_TRUE(device->requests.empty());
 }
 
-// Whether the device took the value is not known: the host keeps the one it last had from it.
-TEST_F(HartLink, AWriteWithoutAWellFormedReplyKeepsTheOldValue) {
+// Whether the device took the value is not known: the host keeps the one it last had from it, and
+// the write is never sent again.
+TEST_F(HartLink, AWriteWithoutAWellFormedReplyHasAnUnknownOutcomeAndIsSentOnce) {
     identify();
     host.setValue("message", "OLD");
-    device->replies = {reply(17, {0x00, 0x00, 0x01})};  // data cut short
-    EXPECT_THROW(link->write("message", "NEW"), FrameError);
-    expectValue("message", "OLD");
+    const std::vector<std::pair<const char*, Bytes>> replies = {
+        {"data cut short", reply(17, {0x00, 0x00, 0x01})},
+        {"bad checksum", [] {
+             Bytes r = reply(17, {0x00, 0x00});
+             r.back() ^= 0xFF;
+             return r;
+         }()},
+    };
+    for (const auto& [what, answer] : replies) {
+        SCOPED_TRACE(what);
+        device->requests.clear();
+        device->replies = {answer};
+        EXPECT_THROW(link->write("message", "NEW"), OutcomeUnknownError);
+        expectValue("message", "OLD");
+        EXPECT_EQ(device->requests.size(), 1u);
+    }
     // No reply at all.
-    EXPECT_THROW(link->write("message", "NEW"), TransportError);
+    device->requests.clear();
+    EXPECT_THROW(link->write("message", "NEW"), OutcomeUnknownError);
     expectValue("message", "OLD");
-    EXPECT_EQ(device->requests.size(), 2u);
+    EXPECT_EQ(device->requests.size(), 1u);
 }
 
 TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {
@@ -437,7 +590,7 @@ TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {
     EXPECT_EQ(reads[0].command, 1);
     EXPECT_EQ(reads[1].command, 3);
 
-    EXPECT_THROW(link->read("polling_address"), std::invalid_argument);  // written only
+    EXPECT_THROW(link->read("polling_address"), NotCarriedError);  // written only
 }
 
 // Every read command in number order, then 142 and 144 at every index of their arrays.

@@ -110,7 +110,7 @@ int runWrite(Context& context, const Args& args) {
         identified = device.link().log().size();
         try {
             device.link().read(name);
-        } catch (const std::invalid_argument&) {
+        } catch (const QBXHartComps::hart::NotCarriedError&) {
             // Written only (a polling address, burst settings): its command carries nothing else.
         }
     });

@@ -410,7 +410,7 @@ std::optional<Reply> ServeHost::writeToDevice(const std::string& name, const Var
         // The device refused or changed the value: show what it holds now.
         if (written.responseCode != 0)
             for (const hart::Exchange& e : link_->read(name)) logExchange(e);
-    } catch (const std::invalid_argument&) {
+    } catch (const hart::NotCarriedError&) {
         // A setting of the host itself, which no command of the device carries.
         host_.setValue(name, value);
         log_.add({{"kind", "kept"}, {"variable", name}});

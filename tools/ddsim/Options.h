@@ -1,6 +1,7 @@
 #pragma once
 // The command line of ddsim.
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -18,6 +19,8 @@ struct Options {
     unsigned maxSessions = 16;        // beyond it, the session idle longest is closed
     unsigned maxIdleMs = 300000;      // the longest inactivity time a session gets
     Faults faults;
+    Bytes command48;                       // the first bytes of command 48's reply; empty: none given
+    std::optional<std::uint16_t> diagnosticCode;
     bool help = false;
 };
 

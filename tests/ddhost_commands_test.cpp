@@ -13,7 +13,7 @@
 #include "json_reader.h"
 #include "shell_support.h"
 #include "tools/ddhost/Arguments.h"
-#include "tools/ddhost/Language.h"
+#include "session/Language.h"
 
 namespace {
 
@@ -458,7 +458,7 @@ TEST(DdhostLanguage, PicksTheSectionOfTheLanguage) {
         {"a|b|c", "en", "a|b|c"},  // bars that are no markers
         {"", "de", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(ddhost::languageSection(c.text, c.language), c.shown) << c.text << " " << c.language;
+    for (const Case& c : cases) EXPECT_EQ(session::languageSection(c.text, c.language), c.shown) << c.text << " " << c.language;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "shell_support.h"
-#include "tools/ddhost/ServeAuth.h"
+#include "tools/ddhost/serve/ServeAuth.h"
 
 namespace {
 

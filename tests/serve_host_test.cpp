@@ -11,7 +11,7 @@
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
 #include "kernel_information_support.h"
-#include "tools/ddhost/ServeHost.h"
+#include "tools/ddhost/serve/ServeHost.h"
 
 namespace {
 

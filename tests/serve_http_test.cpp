@@ -6,8 +6,8 @@
 #include <future>
 
 #include "HostFixture.h"
-#include "tools/ddhost/ServeHost.h"
-#include "tools/ddhost/ServeHttp.h"
+#include "tools/ddhost/serve/ServeHost.h"
+#include "tools/ddhost/serve/ServeHttp.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <ostream>
 #include <set>
 
-#include "tools/ddhost/Language.h"
+#include "session/Language.h"
 
 namespace ddhost {
 
 using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
+using session::languageSection;
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "tools/ddhost/Device.h"
-#include "tools/ddhost/ServeAuth.h"
-#include "tools/ddhost/ServeHost.h"
-#include "tools/ddhost/ServeHttp.h"
+#include "tools/ddhost/serve/ServeAuth.h"
+#include "tools/ddhost/serve/ServeHost.h"
+#include "tools/ddhost/serve/ServeHttp.h"
 #include "tools/ddhost/Session.h"
 
 namespace ddhost {
@@ -113,7 +113,8 @@ int runServe(Context& context, const Args& args) {
     }
     int port = 0;
     {
-        serve::ServeHost served(host, std::move(information), device, connection);
+        // The offline tree edits a host of its own, which no device ever stands behind.
+        serve::ServeHost served(host, std::move(information), device, connection, &loaded.offlineHost());
         serve::WebServer server(served, options);
         try {
             port = server.bind();

@@ -6,14 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include "HostFixture.h"
-#include "tools/ddhost/ServeValidation.h"
+#include "session/WritePolicy.h"
 
 namespace {
 
 using namespace QBXHartComps;
-using ddhost::serve::computeVariable;
-using ddhost::serve::Refusal;
-using ddhost::serve::validateEdit;
+using session::computeVariable;
+using session::Rejection;
+using session::checkEdit;
 using nlohmann::json;
 using platform::Variant;
 using platform::VarType;
@@ -117,25 +117,25 @@ const EditCase cases[] = {
             "date takes a date DD.MM.YYYY from 01.01.1900 to 31.12.2155"),
 };
 
-class ServeValidation : public testing_support::HostFixture, public ::testing::WithParamInterface<EditCase> {};
+class WritePolicy : public testing_support::HostFixture, public ::testing::WithParamInterface<EditCase> {};
 
-TEST_P(ServeValidation, ChecksAgainstTheComputedVariable) {
+TEST_P(WritePolicy, ChecksAgainstTheComputedVariable) {
     const EditCase& c = GetParam();
     for (const auto& [name, value] : c.before) host.setValue(name, value);
-    auto checked = validateEdit(computeVariable(host, c.variable), c.input);
+    auto checked = checkEdit(computeVariable(host, c.variable), c.input);
     if (c.stored) {
-        ASSERT_TRUE(std::holds_alternative<Variant>(checked)) << std::get<Refusal>(checked).message;
+        ASSERT_TRUE(std::holds_alternative<Variant>(checked)) << std::get<Rejection>(checked).message;
         const Variant& stored = std::get<Variant>(checked);
         EXPECT_EQ(stored.type(), c.stored->type());
         EXPECT_TRUE(stored == *c.stored);
     } else {
-        ASSERT_TRUE(std::holds_alternative<Refusal>(checked)) << "accepted";
-        EXPECT_EQ(std::get<Refusal>(checked).reason, c.reason);
-        EXPECT_EQ(std::get<Refusal>(checked).message, c.message);
+        ASSERT_TRUE(std::holds_alternative<Rejection>(checked)) << "accepted";
+        EXPECT_EQ(std::get<Rejection>(checked).reason, c.reason);
+        EXPECT_EQ(std::get<Rejection>(checked).message, c.message);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServeValidation, ::testing::ValuesIn(cases), [](const auto& param) {
+INSTANTIATE_TEST_SUITE_P(Cases, WritePolicy, ::testing::ValuesIn(cases), [](const auto& param) {
     std::string name;
     for (const char* p = param.param.title; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;

@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartTransport.h"
+#include "hostlib/HartErrors.h"
 
 namespace session {
 
@@ -71,9 +69,7 @@ MethodOutcome runMethod(Host& host, const std::string& name) {
     try {
         host.runMethod(name);
         out.outcome = host.state().abortRequested ? "aborted" : "finished";
-    } catch (const hart::TransportError&) {
-        throw;
-    } catch (const hart::FrameError&) {
+    } catch (const hart::LinkError&) {
         throw;
     } catch (const std::exception& e) {
         out.outcome = "failed";

@@ -20,9 +20,9 @@ struct MethodOutcome {
     const ReportedCode* refusal() const;
 };
 
-// Runs method `name` on this thread (the host must be current). A send that cannot reach the
-// device ends the run with the link's exception, which is rethrown for the caller to classify;
-// any other failure of the run is outcome "failed".
+// Runs method `name` on this thread (the host must be current). A send that fails on the link
+// ends the run with the link's LinkError, which is rethrown for the caller to classify; any other
+// failure of the run is outcome "failed".
 MethodOutcome runMethod(QBXHartComps::memory::Host& host, const std::string& name);
 
 }  // namespace session

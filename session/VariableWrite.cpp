@@ -4,8 +4,7 @@
 #include <stdexcept>
 
 #include "hostlib/HartCodec.h"
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartTransport.h"
+#include "hostlib/HartErrors.h"
 #include "session/Language.h"
 
 namespace session {
@@ -63,10 +62,16 @@ public:
             out_.status = WriteStatus::Rejected;
             out_.rejection = Rejection{"request", "the request for " + name_ + " cannot be built: " + e.what()};
             out_.message = out_.rejection->message;
-        } catch (const hart::TransportError& e) {
-            linkFailed(e.what());
+        } catch (const hart::OutcomeUnknownError& e) {
+            // The write went out and no well-formed reply came: never sent again, read back instead.
+            out_.status = WriteStatus::Unknown;
+            out_.message = "no answer to the write of " + name_ + " (" + e.what() + "): it may or may not have been written";
+            readBack();
+            out_.message += "; the device now holds " + shown();
         } catch (const hart::FrameError& e) {
             linkFailed(std::string("a malformed reply: ") + e.what());
+        } catch (const hart::LinkError& e) {
+            linkFailed(e.what());
         }
         return finish();
     }
@@ -82,7 +87,7 @@ private:
             std::vector<hart::Exchange> exchanges;
             try {
                 exchanges = link_->read(variable);
-            } catch (const std::invalid_argument&) {
+            } catch (const hart::NotCarriedError&) {
                 continue;  // written only (a polling address, burst settings): no read carries it
             }
             for (const hart::Exchange& e : exchanges) {
@@ -106,7 +111,7 @@ private:
         hart::Exchange e;
         try {
             e = link_->write(name_, value);
-        } catch (const std::invalid_argument&) {
+        } catch (const hart::NotCarriedError&) {
             // A setting of the host itself, which no command of the device carries.
             host_.setValue(name_, value);
             out_.hostOnly = true;
@@ -134,20 +139,30 @@ private:
                 out_.status = WriteStatus::Unknown;
                 out_.message = "the post-edit method " + method + " of " + name_ + " " + run.outcome +
                                (run.error.empty() ? "" : ": " + run.error) + "; " + name_ + " may not have been written";
-                return readBack();
+                readBack();
+                out_.message += "; " + (link_ ? "the device now holds " : "the host holds ") + shown();
+                return;
             }
         }
         written();
     }
 
-    // The meaning of the reply to `e`, which is passed on to the channel; a communication error
-    // that the device reports is a failure of the exchange.
+    // The meaning of the reply to `e`, which is passed on to the channel.
     ReportedCode answered(const hart::Exchange& e) {
         if (channel_.exchanged) channel_.exchanged(e);
-        if (e.commStatus)
-            throw hart::TransportError("the device reported a communication error (status " + std::to_string(e.commStatus) +
-                                       ") to command " + std::to_string(e.command));
         return meaning(host_, e.command, e.name, e.responseCode);
+    }
+
+    // The variable's value as users see it, "(no value)" when the host has none.
+    std::string shown() {
+        try {
+            VariableView v = computeVariable(host_, name_);
+            if (v.value.isEmpty()) return "(no value)";
+            std::string text = shownText(v, "en");
+            return text.empty() ? "(no value)" : text;
+        } catch (const std::exception&) {
+            return "(no value)";
+        }
     }
 
     void written() {
@@ -162,6 +177,7 @@ private:
         out_.message = "the device refused to write " + name_ + ": response code " + std::to_string(code.code) +
                        (code.description.empty() ? "" : " \"" + languageSection(code.description, "en") + "\"");
         readBack();
+        out_.message += "; it holds " + shown();
     }
 
     void linkFailed(const std::string& what) {
@@ -178,7 +194,7 @@ private:
         }
         try {
             for (const hart::Exchange& e : link_->read(name_)) answered(e);
-        } catch (const std::invalid_argument&) {
+        } catch (const hart::NotCarriedError&) {
             host_.setValue(name_, before_);
         } catch (const std::exception& e) {
             host_.setValue(name_, before_);

@@ -242,17 +242,35 @@ TEST_F(HartLink, ACommunicationErrorReportIsNoResponseCode) {
     identify();
     host.setValue("response_code", Int16{0});
     device->replies = {reply(1, {0x88, 0x00})};
-    const Exchange e = link->send(1);
+    try {
+        link->send(1);
+        ADD_FAILURE() << "a communication error was taken as a reply";
+    } catch (const CommunicationError& error) {
+        EXPECT_EQ(error.status(), 0x88);
+        EXPECT_STREQ(error.what(),
+                     "the device reported a communication error to command 1: status 0x88 (longitudinal parity "
+                     "error); the command was not carried out");
+    }
+    const Exchange& e = link->log().back();
     EXPECT_EQ(e.commStatus, 0x88);
     EXPECT_EQ(e.updated, (std::vector<std::string>{"comm_status", "device_status"}));
     expectValue("comm_status", Int16{0x08});
     expectValue("response_code", Int16{0});
 
+    // A write's value stays the host's old one.
+    device->replies = {reply(17, {0xD2, 0x00})};
+    host.setValue("message", "OLD");
+    EXPECT_THROW(link->write("message", "NEW"), CommunicationError);
+    expectValue("message", "OLD");
+
+    // A method run's send: the run ends with the error, and the link keeps it for the host.
     device->replies = {reply(145, {0x90, 0x00})};
     host.setValue("variable_array_index", Int16{113});
     host.setValue("dist_unit", Int16{45});
     host.setValue("z_distance", 1.0);
-    EXPECT_THROW(link->transact(145, host.state().computeCommand("write_unit_parameter")), TransportError);
+    EXPECT_THROW(link->transact(145, host.state().computeCommand("write_unit_parameter")), CommunicationError);
+    EXPECT_THROW(std::rethrow_exception(link->lastSendFailure()), CommunicationError);
+    EXPECT_EQ(device->requests.size(), 3u);  // nothing was sent again
 }
 
 struct Malformed {
@@ -294,18 +312,45 @@ TEST_F(HartLink, MalformedRepliesAreRefusedAndChangeNothing) {
     host.setValue("calibration_unit", Int16{44});
     const auto before = values();
     for (const Malformed& c : cases) {
-        device->replies = {c.frame};
+        // A read is tried again after a malformed reply: three more times.
+        device->replies = {c.frame, c.frame, c.frame, c.frame};
+        device->requests.clear();
         try {
             link->send(1);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const FrameError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
+        EXPECT_EQ(device->requests.size(), 4u) << c.what;
         const auto after = values();
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_TRUE(same(before[i].second, after[i].second)) << c.what << " changed " << before[i].first;
     }
     EXPECT_EQ(link->log().size(), 1u);  // the identification only
+}
+
+// HART masters try a read again when its reply is lost or garbled; the exchange says how often.
+TEST_F(HartLink, AReadIsTriedAgainAfterALostOrGarbledReply) {
+    identify();
+    Bytes garbled = reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00});
+    garbled[10] ^= 0x01;
+    int calls = 0;
+    device->answer = [&](const Bytes&) -> Bytes {
+        if (++calls == 1) throw TransportError("no answer within 300 ms");
+        if (calls == 2) return garbled;
+        return reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00});
+    };
+    const Exchange e = link->send(1);
+    EXPECT_EQ(e.retries, 2);
+    EXPECT_EQ(device->requests.size(), 3u);
+    EXPECT_EQ(device->requests[0], device->requests[2]);
+    expectValue("measured_parameter", 12.75);
+
+    // Lost every time: the fourth failure ends it.
+    device->requests.clear();
+    device->answer = nullptr;
+    EXPECT_THROW(link->send(1), TransportError);
+    EXPECT_EQ(device->requests.size(), 4u);
 }
 
 // A device in burst mode sets the burst bit of the address it answers from.
@@ -391,7 +436,7 @@ TEST_F(HartLink, WritesGoThroughTheCommandThatCarriesTheVariable) {
     EXPECT_EQ(device->requests.back().at(7), 21);  // 6 + 12 + 3 data bytes
     expectValue("tag", "LT-101 A");
 
-    EXPECT_THROW(link->write("percent_range", 1.0), std::invalid_argument);  // read only
+    EXPECT_THROW(link->write("percent_range", 1.0), NotCarriedError);  // read only
 }
 
 TEST_F(HartLink, AWriteThatCannotBeEncodedKeepsTheOldValue) {
@@ -402,17 +447,32 @@ TEST_F(HartLink, AWriteThatCannotBeEncodedKeepsTheOldValue) {
     EXPECT_TRUE(device->requests.empty());
 }
 
-// Whether the device took the value is not known: the host keeps the one it last had from it.
-TEST_F(HartLink, AWriteWithoutAWellFormedReplyKeepsTheOldValue) {
+// Whether the device took the value is not known: the host keeps the one it last had from it, and
+// the write is never sent again.
+TEST_F(HartLink, AWriteWithoutAWellFormedReplyHasAnUnknownOutcomeAndIsSentOnce) {
     identify();
     host.setValue("message", "OLD");
-    device->replies = {reply(17, {0x00, 0x00, 0x01})};  // data cut short
-    EXPECT_THROW(link->write("message", "NEW"), FrameError);
-    expectValue("message", "OLD");
+    const std::vector<std::pair<const char*, Bytes>> replies = {
+        {"data cut short", reply(17, {0x00, 0x00, 0x01})},
+        {"bad checksum", [] {
+             Bytes r = reply(17, {0x00, 0x00});
+             r.back() ^= 0xFF;
+             return r;
+         }()},
+    };
+    for (const auto& [what, answer] : replies) {
+        SCOPED_TRACE(what);
+        device->requests.clear();
+        device->replies = {answer};
+        EXPECT_THROW(link->write("message", "NEW"), OutcomeUnknownError);
+        expectValue("message", "OLD");
+        EXPECT_EQ(device->requests.size(), 1u);
+    }
     // No reply at all.
-    EXPECT_THROW(link->write("message", "NEW"), TransportError);
+    device->requests.clear();
+    EXPECT_THROW(link->write("message", "NEW"), OutcomeUnknownError);
     expectValue("message", "OLD");
-    EXPECT_EQ(device->requests.size(), 2u);
+    EXPECT_EQ(device->requests.size(), 1u);
 }
 
 TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {
@@ -437,7 +497,7 @@ TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {
     EXPECT_EQ(reads[0].command, 1);
     EXPECT_EQ(reads[1].command, 3);
 
-    EXPECT_THROW(link->read("polling_address"), std::invalid_argument);  // written only
+    EXPECT_THROW(link->read("polling_address"), NotCarriedError);  // written only
 }
 
 // Every read command in number order, then 142 and 144 at every index of their arrays.

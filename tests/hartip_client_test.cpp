@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "hartip_server.h"
 #include "hostlib/HartIp.h"
 
 namespace {
@@ -118,8 +119,6 @@ private:
 // Messages with sequence number `s`. Session initiate asks for 60 s of inactivity (0x0000EA60).
 Bytes initiate(std::uint8_t s) { return {1, 0, 0, 0, 0, s, 0, 13, 1, 0x00, 0x00, 0xEA, 0x60}; }
 Bytes initiateOk(std::uint8_t s) { return {1, 1, 0, 0, 0, s, 0, 13, 1, 0x00, 0x00, 0xEA, 0x60}; }
-Bytes keepAlive(std::uint8_t s) { return {1, 0, 2, 0, 0, s, 0, 8}; }
-Bytes keepAliveOk(std::uint8_t s) { return {1, 1, 2, 0, 0, s, 0, 8}; }
 Bytes close(std::uint8_t s) { return {1, 0, 1, 0, 0, s, 0, 8}; }
 Bytes closeOk(std::uint8_t s) { return {1, 1, 1, 0, 0, s, 0, 8}; }
 
@@ -167,23 +166,43 @@ TEST(HartIpClient, InitiatesPassesThroughAndClosesTheSession) {
     EXPECT_EQ(server.finish(), 0);
 }
 
-TEST(HartIpClient, ChecksAnIdleSessionWithAKeepAliveFirst) {
-    ScriptedServer server({[](Peer& peer) {
-        openSession(peer, 1);
-        peer.expect(keepAlive(2), "keep-alive after the idle time");
-        peer.write(keepAliveOk(2));
-        peer.expect(passThrough(3), "pass-through");
-        peer.write(passThroughOk(3));
-        closeSession(peer, 4);
-    }});
-    HartIpTimeouts timeouts = quick();
-    timeouts.keepAliveIdle = 50ms;
+// While idle, the client's timer sends keep-alives well inside the inactivity time that the
+// server confirmed, so the session lives on; a state listener hears of no change.
+TEST(HartIpClient, KeepsAnIdleSessionAliveWithKeepAlives) {
+    hartip_server::Server server([](const Bytes&) { return reply0; }, 300ms, true);
+    std::vector<ConnectionState> states;
     {
-        HartIpClient client(server.endpoint(), timeouts);
-        std::this_thread::sleep_for(100ms);
+        HartIpClient client(parseHartIpUrl(server.url()), quick());
+        client.setConnectionListener([&](ConnectionState s) { states.push_back(s); });
+        EXPECT_EQ(client.keepAliveInterval(), 100ms);
+        std::this_thread::sleep_for(250ms);
+        EXPECT_EQ(client.exchange(command0), reply0);
+        std::this_thread::sleep_for(250ms);
         EXPECT_EQ(client.exchange(command0), reply0);
     }
-    EXPECT_EQ(server.finish(), 0);
+    const auto counts = server.counts();
+    EXPECT_EQ(counts.initiates, 1);
+    EXPECT_GE(counts.keepAlives, 2);
+    EXPECT_EQ(counts.passThroughs, 2);
+    EXPECT_TRUE(states.empty());
+}
+
+// A server that drops the session after its inactivity time but keeps the TCP connection open
+// leaves a keep-alive unanswered: the client opens one new session and goes on in it.
+TEST(HartIpClient, ASessionTheServerDroppedIsReplacedByANewOne) {
+    hartip_server::Server server([](const Bytes&) { return reply0; }, 150ms, true);
+    std::vector<ConnectionState> states;
+    {
+        HartIpClient client(parseHartIpUrl(server.url()), quick());
+        client.setConnectionListener([&](ConnectionState s) { states.push_back(s); });
+        std::this_thread::sleep_for(1000ms);  // past the inactivity time, the keep-alive's timeout and a new session
+        EXPECT_EQ(client.exchange(command0), reply0);
+    }
+    const auto counts = server.counts();
+    EXPECT_EQ(counts.initiates, 2);
+    EXPECT_EQ(counts.connections, 2);
+    EXPECT_EQ(counts.passThroughs, 1);
+    EXPECT_EQ(states, (std::vector<ConnectionState>{ConnectionState::Reconnecting, ConnectionState::Online}));
 }
 
 TEST(HartIpClient, ATimeoutFailsTheExchangeAndTheNextOneStartsANewSession) {
@@ -212,32 +231,18 @@ TEST(HartIpClient, ATimeoutFailsTheExchangeAndTheNextOneStartsANewSession) {
     EXPECT_EQ(server.finish(), 0);
 }
 
-TEST(HartIpClient, ABrokenConnectionGetsOneNewSessionAndTheRequestAgain) {
+// A request may have reached the device before its connection broke: the client never sends it
+// again by itself (a write would reach the device twice); the next exchange gets a new session.
+TEST(HartIpClient, ABrokenConnectionFailsTheRequestWithoutSendingItAgain) {
     ScriptedServer server({[](Peer& peer) {
                                openSession(peer, 1);
                                peer.expect(passThrough(2), "pass-through on the connection that breaks");
                            },
                            [](Peer& peer) {
                                openSession(peer, 3);
-                               peer.expect(passThrough(4), "the same request again");
+                               peer.expect(passThrough(4), "the next request, in a new session");
                                peer.write(passThroughOk(4));
                                closeSession(peer, 5);
-                           }});
-    {
-        HartIpClient client(server.endpoint(), quick());
-        EXPECT_EQ(client.exchange(command0), reply0);
-    }
-    EXPECT_EQ(server.finish(), 0);
-}
-
-TEST(HartIpClient, AConnectionThatBreaksTwiceFailsWithoutAThirdTry) {
-    ScriptedServer server({[](Peer& peer) {
-                               openSession(peer, 1);
-                               peer.expect(passThrough(2), "pass-through");
-                           },
-                           [](Peer& peer) {
-                               openSession(peer, 3);
-                               peer.expect(passThrough(4), "pass-through again");
                            }});
     {
         HartIpClient client(server.endpoint(), quick());
@@ -245,10 +250,45 @@ TEST(HartIpClient, AConnectionThatBreaksTwiceFailsWithoutAThirdTry) {
             client.exchange(command0);
             ADD_FAILURE() << "the exchange succeeded";
         } catch (const TransportError& e) {
-            EXPECT_THAT(e.what(), HasSubstr("was closed by the server (also after a new session)"));
+            EXPECT_THAT(e.what(), HasSubstr("was closed by the server"));
+            EXPECT_TRUE(e.requestSent());
         }
+        EXPECT_EQ(client.exchange(command0), reply0);
     }
     EXPECT_EQ(server.finish(), 0);
+}
+
+// A connection the server closed while idle is noticed before the request goes out: the request
+// is sent once, in a new session.
+TEST(HartIpClient, AConnectionClosedWhileIdleGetsANewSessionBeforeTheRequest) {
+    ScriptedServer server({[](Peer& peer) { openSession(peer, 1); },
+                           [](Peer& peer) {
+                               openSession(peer, 2);
+                               peer.expect(passThrough(3), "the request, in the new session");
+                               peer.write(passThroughOk(3));
+                               closeSession(peer, 4);
+                           }});
+    {
+        HartIpClient client(server.endpoint(), quick());
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(client.exchange(command0), reply0);
+    }
+    EXPECT_EQ(server.finish(), 0);
+}
+
+// No server to open a new session with: nothing of the request was sent.
+TEST(HartIpClient, AFailedNewSessionSaysTheRequestWasNotSent) {
+    ScriptedServer server({[](Peer& peer) { openSession(peer, 1); }});
+    HartIpClient client(server.endpoint(), quick());
+    EXPECT_EQ(server.finish(), 0);  // the server stops listening too
+    std::this_thread::sleep_for(50ms);
+    try {
+        client.exchange(command0);
+        ADD_FAILURE() << "the exchange succeeded";
+    } catch (const TransportError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("cannot connect to"));
+        EXPECT_FALSE(e.requestSent());
+    }
 }
 
 TEST(HartIpClient, RefusalsAndRepliesOutOfSequenceFail) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <utility>
 #include <stdexcept>
 
 namespace QBXHartComps::hart {
@@ -28,12 +29,6 @@ enum MessageType : std::uint8_t { Request = 0, Response = 1, Error = 3, Nak = 15
 enum MessageId : std::uint8_t { SessionInitiate = 0, SessionClose = 1, KeepAlive = 2, PassThrough = 3 };
 constexpr std::uint8_t primaryHost = 1;
 constexpr std::uint8_t statusSetToNearest = 8;  // a warning: the server chose another inactivity time
-
-// The connection closed or reset under us: worth one new session.
-class ConnectionBroken : public TransportError {
-public:
-    using TransportError::TransportError;
-};
 
 const char* messageName(std::uint8_t id) {
     switch (id) {
@@ -83,10 +78,18 @@ HartIpEndpoint parseHartIpUrl(std::string_view url) {
 
 HartIpClient::HartIpClient(HartIpEndpoint endpoint, HartIpTimeouts timeouts)
     : endpoint_(std::move(endpoint)), timeouts_(timeouts) {
-    inSession(nullptr);
+    open();
+    everOpen_ = true;
+    timer_ = std::thread([this] { keepAlives(); });
 }
 
 HartIpClient::~HartIpClient() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    timer_.join();
     if (socket_ < 0) return;
     try {
         transact(SessionClose, {});
@@ -96,22 +99,94 @@ HartIpClient::~HartIpClient() {
     drop();
 }
 
-Bytes HartIpClient::exchange(const Bytes& request) { return inSession(&request); }
+void HartIpClient::setConnectionListener(ConnectionListener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
 
-Bytes HartIpClient::inSession(const Bytes* request) {
-    for (int attempt = 0;; ++attempt) {
+std::chrono::milliseconds HartIpClient::keepAliveInterval() const {
+    std::lock_guard lock(mutex_);
+    return interval();
+}
+
+std::chrono::milliseconds HartIpClient::interval() const {
+    if (serverInactivity_.count() > 0) return std::min(timeouts_.keepAliveIdle, serverInactivity_ / 3);
+    return timeouts_.keepAliveIdle;
+}
+
+void HartIpClient::report(ConnectionState state) {
+    if (state == state_) return;
+    state_ = state;
+    if (listener_) listener_(state);
+}
+
+Bytes HartIpClient::exchange(const Bytes& request) {
+    std::lock_guard lock(mutex_);
+    ensureSession();
+    try {
+        Bytes reply = transact(PassThrough, request);
+        report(ConnectionState::Online);
+        return reply;
+    } catch (const TransportError&) {
+        if (socket_ < 0) report(ConnectionState::Lost);
+        throw;
+    }
+}
+
+void HartIpClient::ensureSession() {
+    if (socket_ >= 0 && closedByPeer()) drop();
+    if (socket_ >= 0 && Clock::now() - lastTraffic_ >= interval() && !keepAlive()) drop();
+    if (socket_ >= 0) return;
+    if (everOpen_) report(ConnectionState::Reconnecting);
+    try {
+        open();
+    } catch (const TransportError& e) {
+        report(ConnectionState::Lost);
+        throw TransportError(e.what(), false);
+    }
+    report(ConnectionState::Online);
+}
+
+bool HartIpClient::keepAlive() {
+    lastCheck_ = Clock::now();
+    try {
+        transact(KeepAlive, {});
+        return true;
+    } catch (const TransportError&) {
+        return false;
+    }
+}
+
+void HartIpClient::keepAlives() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        const Clock::time_point due = std::max(lastTraffic_, lastCheck_) + interval();
+        if (wake_.wait_until(lock, due, [this] { return stopping_; })) break;
+        if (Clock::now() < due) continue;
+        lastCheck_ = Clock::now();
+        if (socket_ < 0) continue;  // lost: the next exchange tries a new session
+        if (!closedByPeer() && keepAlive()) continue;
+        // The session is gone (the server dropped it and may keep the connection open): one new one.
+        drop();
+        report(ConnectionState::Reconnecting);
         try {
-            if (socket_ < 0) {
-                open();
-            } else if (Clock::now() - lastTraffic_ >= timeouts_.keepAliveIdle) {
-                transact(KeepAlive, {});
-            }
-            return request ? transact(PassThrough, *request) : Bytes();
-        } catch (const ConnectionBroken& e) {
-            drop();
-            if (attempt == 1) throw TransportError(e.what() + std::string(" (also after a new session)"));
+            open();
+            report(ConnectionState::Online);
+        } catch (const TransportError&) {
+            report(ConnectionState::Lost);
         }
     }
+}
+
+bool HartIpClient::closedByPeer() const {
+    pollfd p{socket_, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1) return false;
+    if (p.revents & (POLLERR | POLLHUP)) return true;
+    // Readable while no request is under way: an orderly close, a reset, or bytes nobody asked for;
+    // none of them leaves a session to send in.
+    std::uint8_t byte;
+    const ssize_t n = ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 void HartIpClient::open() {
@@ -145,9 +220,15 @@ void HartIpClient::open() {
     }
 
     const auto inactivity = static_cast<std::uint32_t>(timeouts_.inactivityClose.count());
-    transact(SessionInitiate, {primaryHost, static_cast<std::uint8_t>(inactivity >> 24),
-                               static_cast<std::uint8_t>(inactivity >> 16), static_cast<std::uint8_t>(inactivity >> 8),
-                               static_cast<std::uint8_t>(inactivity)});
+    const Bytes answer =
+        transact(SessionInitiate, {primaryHost, static_cast<std::uint8_t>(inactivity >> 24),
+                                   static_cast<std::uint8_t>(inactivity >> 16), static_cast<std::uint8_t>(inactivity >> 8),
+                                   static_cast<std::uint8_t>(inactivity)});
+    // The server confirms the inactivity time, or names the one it chose instead.
+    serverInactivity_ = answer.size() >= 5 ? std::chrono::milliseconds(static_cast<std::uint32_t>(
+                                                 answer[1] << 24 | answer[2] << 16 | answer[3] << 8 | answer[4]))
+                                           : std::chrono::milliseconds(0);
+    lastCheck_ = lastTraffic_;
 }
 
 void HartIpClient::drop() {
@@ -195,7 +276,9 @@ Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
 
     if (type == Error || type == Nak) {
         if (id == SessionInitiate) drop();
-        throw TransportError(what + " with " + (type == Nak ? "a NAK" : "an error") + ", status " + std::to_string(status));
+        // The server refused the message: nothing of it reached the device.
+        throw TransportError(what + " with " + (type == Nak ? "a NAK" : "an error") + ", status " + std::to_string(status),
+                             false);
     }
     if (type != Response) throw broken("with message type " + std::to_string(type));
     if (status != 0 && !(id == SessionInitiate && status == statusSetToNearest)) {
@@ -216,7 +299,9 @@ void HartIpClient::sendAll(const Bytes& message) {
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            throw ConnectionBroken("the connection to " + endpoint_.text() + " broke: " + systemError(errno));
+            const int error = errno;
+            drop();
+            throw TransportError("the connection to " + endpoint_.text() + " broke: " + systemError(error), sent != 0);
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd p{socket_, POLLOUT, 0};
@@ -243,9 +328,12 @@ void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_poi
         if (n > 0) {
             got += static_cast<std::size_t>(n);
         } else if (n == 0) {
-            throw ConnectionBroken("the connection to " + endpoint_.text() + " was closed by the server");
+            drop();
+            throw TransportError("the connection to " + endpoint_.text() + " was closed by the server");
         } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            throw ConnectionBroken("the connection to " + endpoint_.text() + " broke: " + systemError(errno));
+            const int error = errno;
+            drop();
+            throw TransportError("the connection to " + endpoint_.text() + " broke: " + systemError(error));
         }
     }
 }

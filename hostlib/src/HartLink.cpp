@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "hostlib/HartCodec.h"
 
@@ -30,17 +31,26 @@ struct DeviceLink::Target {
     Int16 position = 0;
 };
 
-DeviceLink::DeviceLink(memory::Host& host, std::unique_ptr<Transport> transport)
-    : host_(host), transport_(std::move(transport)) {}
+DeviceLink::DeviceLink(memory::Host& host, std::unique_ptr<Transport> transport, LinkOptions options)
+    : host_(host), transport_(std::move(transport)), options_(std::move(options)) {
+    if (options_.pollingAddress > 63)
+        throw std::invalid_argument("polling address " + std::to_string(options_.pollingAddress) + " above 63");
+    transport_->setConnectionListener([this](ConnectionState state) { stateChanged(state); });
+}
 
 Exchange DeviceLink::identify() {
     memory::Paused quiet(host_.state());
     Exchange e = exchange(0, host_.state().computeCommand(host_.state().commandName(0)), true);
     const auto has = [&](const char* name) { return carries(e.updated, name); };
     if (has("manufacturer_id") && has("device_type") && has("device_id")) {
-        address_ =
-            longAddress(static_cast<std::uint8_t>(whole(host_.value("manufacturer_id"))),
-                        static_cast<std::uint8_t>(whole(host_.value("device_type"))), whole(host_.value("device_id")));
+        const auto byte = [&](const char* name) { return static_cast<std::uint8_t>(whole(host_.value(name))); };
+        identity_ = DeviceIdentity{byte("manufacturer_id"), byte("device_type"),
+                                   has("transmitter_revision") ? byte("transmitter_revision") : std::uint8_t{0}};
+        if (options_.expected && *identity_ != *options_.expected) {
+            throw IdentityError(*options_.expected, *identity_,
+                                options_.componentFor ? options_.componentFor(*identity_) : std::nullopt);
+        }
+        address_ = longAddress(identity_->manufacturer, identity_->deviceType, whole(host_.value("device_id")));
         identified_ = true;
     }
     return e;
@@ -50,9 +60,8 @@ void DeviceLink::ensureIdentified() {
     if (identified_) return;
     const Exchange e = identify();
     if (!identified_)
-        throw TransportError(e.commStatus ? "the device reported a communication error to command 0"
-                                          : "the device did not identify itself: response code " +
-                                                std::to_string(e.responseCode) + " to command 0");
+        throw TransportError("the device did not identify itself: response code " + std::to_string(e.responseCode) +
+                             " to command 0");
 }
 
 Exchange DeviceLink::send(Int16 number) {
@@ -63,41 +72,86 @@ Exchange DeviceLink::send(Int16 number) {
 
 Int32 DeviceLink::transact(Int16 number, const Ptr<CommandDefinition>& definition) {
     memory::Paused quiet(host_.state());
-    ensureIdentified();
-    const Exchange e = exchange(number, definition, false);
-    if (e.commStatus)
-        throw TransportError("the device reported a communication error (status " + std::to_string(e.commStatus) +
-                             ") to command " + std::to_string(number));
-    return e.responseCode;
+    lastSendFailure_ = nullptr;
+    try {
+        ensureIdentified();
+        return exchange(number, definition, false).responseCode;
+    } catch (...) {
+        lastSendFailure_ = std::current_exception();
+        throw;
+    }
 }
 
 Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& definition, bool toPollingAddress) {
-    if (number < 0 || number > 255)
-        throw std::invalid_argument("command " + std::to_string(number) + " is not one byte");
+    if (number < 0 || number > 255) throw CodecError("command " + std::to_string(number) + " is not one byte");
     const CommandCodec codec(host_, definition);
     const Bytes data = codec.encodeRequest();
     const auto command = static_cast<std::uint8_t>(number);
-    const Bytes request = toPollingAddress ? shortRequest(0, command, data) : longRequest(address_, command, data);
-    const Reply reply = parseReply(request, transport_->exchange(request));
+    const Bytes request = toPollingAddress ? shortRequest(options_.pollingAddress, command, data)
+                                           : longRequest(address_, command, data);
+    const bool read = state<memory::CommandDefinitionObject>(definition)->operation == kRead;
 
     Exchange e;
     e.command = number;
     e.name = host_.state().commandName(number);
-    e.deviceStatus = reply.payload[1];
-    if (reply.communicationError()) {
-        // Not a response code: the device could not read the request. The universal variables
-        // comm_status and device_status hold the two bytes.
+    const DecodedReply decoded = carry(request, read, [&](const Reply& reply) {
+        e.deviceStatus = reply.payload[1];
+        if (!reply.communicationError()) return codec.decodeReply(reply.payload);
+        // Not a response code: the device could not read the request and did not carry it out.
+        // The universal variables comm_status and device_status hold the two bytes.
         e.commStatus = reply.payload[0];
         host_.setValue("comm_status", Variant(static_cast<Int16>(reply.payload[0] & 0x7F)));
         host_.setValue("device_status", Variant(static_cast<Int16>(reply.payload[1])));
         e.updated = {"comm_status", "device_status"};
-    } else {
-        const DecodedReply decoded = codec.decodeReply(reply.payload);
-        e.responseCode = decoded.responseCode;
-        e.updated = store(host_, decoded);
-    }
+        log_.push_back(e);
+        throw CommunicationError(command, e.commStatus);
+    });
+    e.retries = retries_;
+    e.responseCode = decoded.responseCode;
+    e.updated = store(host_, decoded);
     log_.push_back(e);
     return e;
+}
+
+DecodedReply DeviceLink::carry(const Bytes& request, bool read, const std::function<DecodedReply(const Reply&)>& decode) {
+    const std::uint8_t command = request[(request[0] & 0x80) ? 6 : 2];
+    for (int attempt = 0;; ++attempt) {
+        retries_ = attempt;
+        try {
+            const Reply reply = parseReply(request, transport_->exchange(request));
+            stateChanged(ConnectionState::Online);
+            return decode(reply);
+        } catch (const TransportError& e) {
+            stateChanged(ConnectionState::Lost);
+            if (!e.requestSent()) throw;  // nothing went out: a plain failure, also for a write
+            if (!read) throw OutcomeUnknownError(command, e.what());
+            if (attempt >= options_.readRetries) throw;
+        } catch (const FrameError& e) {
+            if (!read) throw OutcomeUnknownError(command, e.what());
+            if (attempt >= options_.readRetries) throw;
+        }
+    }
+}
+
+ConnectionState DeviceLink::connectionState() const {
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+void DeviceLink::setConnectionListener(ConnectionListener listener) {
+    std::lock_guard lock(stateMutex_);
+    listener_ = std::move(listener);
+}
+
+void DeviceLink::stateChanged(ConnectionState state) {
+    ConnectionListener listener;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (state_ == state) return;
+        state_ = state;
+        listener = listener_;
+    }
+    if (listener) listener(state);
 }
 
 Ptr<CommandDefinition> DeviceLink::inspect(const std::string& name) {
@@ -125,20 +179,34 @@ std::vector<std::pair<Int16, std::string>> DeviceLink::elements(const std::strin
 std::vector<Exchange> DeviceLink::upload() {
     memory::Paused quiet(host_.state());
     ensureIdentified();
-    std::vector<Exchange> out;
+    // Every send first, so that the progress knows the total.
+    struct Step {
+        Int16 number;
+        std::string name, index;
+        Int16 position = 0;
+    };
+    std::vector<Step> steps;
     for (const auto& [number, name] : host_.state().commandsByNumber()) {
         const Ptr<CommandDefinition> definition = inspect(name);
         if (state<memory::CommandDefinitionObject>(definition)->operation != kRead) continue;
         const std::string index = carriedBy(definition).index;
         if (index.empty()) {
-            out.push_back(send(static_cast<Int16>(number)));
+            steps.push_back({static_cast<Int16>(number), name, {}});
             continue;
         }
-        for (const auto& element : elements(index)) {
-            host_.setValue(index, Variant(element.first));
-            out.push_back(send(static_cast<Int16>(number)));
-        }
+        for (const auto& element : elements(index)) steps.push_back({static_cast<Int16>(number), name, index, element.first});
     }
+    std::vector<Exchange> out;
+    for (std::size_t done = 0; done < steps.size(); ++done) {
+        const Step& step = steps[done];
+        if (progress_)
+            progress_({done, steps.size(),
+                       "command " + std::to_string(step.number) + " " + step.name +
+                           (step.index.empty() ? "" : " " + std::to_string(step.position))});
+        if (!step.index.empty()) host_.setValue(step.index, Variant(step.position));
+        out.push_back(send(step.number));
+    }
+    if (progress_) progress_({steps.size(), steps.size(), "done"});
     return out;
 }
 
@@ -174,7 +242,7 @@ DeviceLink::Target DeviceLink::find(Int32 operation, const std::string& variable
         }
         host_.setValue(index, before);
     }
-    throw std::invalid_argument("no " + std::string(operation == kRead ? "read" : "write") +
+    throw NotCarriedError("no " + std::string(operation == kRead ? "read" : "write") +
                                 " command carries variable " + variable);
 }
 

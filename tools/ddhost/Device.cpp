@@ -66,7 +66,8 @@ const std::vector<std::pair<std::size_t, std::size_t>>& DeviceConnection::sendEx
     return sends_->exchanges;
 }
 
-Failure DeviceConnection::deviceFailure(const hart::TransportError& e) {
+Failure DeviceConnection::deviceFailure(const hart::LinkError& e) {
+    if (dynamic_cast<const hart::FrameError*>(&e)) return Failure(ExitDevice, std::string("device: a malformed reply: ") + e.what());
     return Failure(ExitDevice, std::string("device: ") + e.what());
 }
 

@@ -34,24 +34,24 @@ public:
 
     // Runs `talk` (exchanges with the device). A failure of the device or of the wire ends it and
     // comes back as the Failure to throw once what was exchanged so far has been shown:
-    // ExitDevice for the transport and malformed replies, ExitUsage for a request that cannot be
-    // built from the values given or a variable that no command carries.
+    // ExitUsage for a request that cannot be built from the values given or a variable that no
+    // command carries, ExitDevice for every other failure of the link (another device, the
+    // transport, malformed replies, a communication error, a write whose outcome is unknown).
     template <class Talk>
     std::optional<Failure> attempt(const std::string& command, Talk&& talk) {
         try {
             talk();
             return std::nullopt;
-        } catch (const QBXHartComps::hart::TransportError& e) {
-            return deviceFailure(e);
-        } catch (const QBXHartComps::hart::FrameError& e) {
-            return Failure(ExitDevice, std::string("device: a malformed reply: ") + e.what());
         } catch (const QBXHartComps::hart::CodecError& e) {
             return Failure(ExitUsage, command + ": the request cannot be built: " + e.what());
-        } catch (const std::invalid_argument& e) {
+        } catch (const QBXHartComps::hart::NotCarriedError& e) {
             return Failure(ExitUsage, command + ": " + e.what());
+        } catch (const QBXHartComps::hart::LinkError& e) {
+            return deviceFailure(e);
         }
     }
-    static Failure deviceFailure(const QBXHartComps::hart::TransportError& e);
+    // Failure(ExitDevice) saying what went wrong with the device.
+    static Failure deviceFailure(const QBXHartComps::hart::LinkError& e);
 
     // The English description of the exchange's response code in its command's response codes;
     // empty when the command has no such code.

@@ -142,11 +142,11 @@ int runRun(Context& context, const Args& args) {
     std::optional<Failure> failure;
     try {
         host.runMethod(*method);
-    } catch (const hart::TransportError& e) {
-        failure = DeviceConnection::deviceFailure(e);
     } catch (const hart::CodecError& e) {
         failure = Failure(ExitUsage, "run: " + *method + ": a request cannot be built: " + e.what() +
                                          " (--set NAME=VALUE gives the host a value)");
+    } catch (const hart::LinkError& e) {
+        failure = DeviceConnection::deviceFailure(e);
     } catch (const std::exception& e) {
         failure = Failure(ExitFailed, "run: " + *method + " failed: " + e.what());
     }

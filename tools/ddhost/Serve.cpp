@@ -106,7 +106,7 @@ int runServe(Context& context, const Args& args) {
             // The page starts from the device's values, and a write carries the ones that go
             // along with it (the unit of a matrix parameter, the texts of a tag).
             device->upload();
-        } catch (const QBXHartComps::hart::TransportError& e) {
+        } catch (const QBXHartComps::hart::LinkError& e) {
             throw DeviceConnection::deviceFailure(e);
         }
         connection = "hart-ip://" + context.device->text();

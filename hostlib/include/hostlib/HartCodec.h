@@ -14,21 +14,14 @@
 // Requests take any of I2, I4 and R8 for a number (whole for the integer kinds) and lower-case
 // letters for packed ASCII, which the device receives in upper case.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hostlib/HartErrors.h"
 #include "hostlib/HartTransport.h"
 #include "hostlib/MemoryHost.h"
 
 namespace QBXHartComps::hart {
-
-// A command that cannot be laid out (an item without a variable, a type the codec does not know)
-// or a request value that cannot be sent (none, of the wrong form, out of range).
-class CodecError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct DecodedValue {
     std::string variable;

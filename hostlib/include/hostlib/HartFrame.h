@@ -4,18 +4,11 @@
 // device's reply against the request it answers.
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 
+#include "hostlib/HartErrors.h"
 #include "hostlib/HartTransport.h"
 
 namespace QBXHartComps::hart {
-
-// A reply that is not a well-formed answer to the request: its delimiter, address, command, byte
-// count, length or checksum is wrong, or its data does not fit the command.
-class FrameError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The five bytes of a long address without the master bit: manufacturer id (low six bits),
 // device type, device id (three bytes, most significant first).

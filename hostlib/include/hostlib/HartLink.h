@@ -3,13 +3,20 @@
 // encoded from its data items and the variables' computed types, carried by a Transport, and the
 // reply decoded into the host's values.
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "hostlib/HartCodec.h"
+#include "hostlib/HartErrors.h"
 #include "hostlib/HartFrame.h"
+#include "hostlib/HartIdentity.h"
 #include "hostlib/HartTransport.h"
 #include "hostlib/MemoryHost.h"
 
@@ -25,37 +32,76 @@ struct Exchange {
     // The first status byte when the device reported a communication error in the request (bit 7
     // set, the error bits as comm_status holds them); 0 for a reply with a response code.
     std::uint8_t commStatus = 0;
+    int retries = 0;  // further tries of a read whose reply was lost or garbled before this one
 };
 
-// A response code comes back in the Exchange. Failures throw: TransportError (the transport, or a
-// device that does not identify itself), FrameError (a malformed reply; no value changes),
-// CodecError (a request that cannot be built; nothing is sent).
+// How the link reaches and checks its device.
+struct LinkOptions {
+    std::uint8_t pollingAddress = 0;  // 0 to 63: where command 0 finds the device
+    int readRetries = 3;              // further tries of a read whose reply was lost or garbled
+    // The device the component describes; command 0 must name it before anything else is sent.
+    // Unset: any device is taken.
+    std::optional<DeviceIdentity> expected;
+    // The registered component that describes another device, for the IdentityError's text.
+    std::function<std::optional<std::string>(const DeviceIdentity&)> componentFor;
+};
+
+// How far long work (an upload) is: `done` of `total` steps, and what is being done now.
+struct Progress {
+    std::size_t done = 0, total = 0;
+    std::string text;
+};
+using ProgressCallback = std::function<void(const Progress&)>;
+
+// A response code comes back in the Exchange. Failures throw a LinkError (HartErrors.h):
+// TransportError (the transport, or a device that does not identify itself), FrameError (a
+// malformed reply), CommunicationError (the device's communication-error report), CodecError (a
+// request that cannot be built; nothing is sent), IdentityError, NotCarriedError and
+// OutcomeUnknownError. No failure changes a value in the host.
+//
+// A read whose reply is lost or garbled is sent again, up to LinkOptions::readRetries times; any
+// other command is sent once: when its reply is lost, OutcomeUnknownError.
 class DeviceLink final : public memory::Device {
 public:
     // The host must have the component loaded and registered (Host::initAll).
-    DeviceLink(memory::Host& host, std::unique_ptr<Transport> transport);
+    DeviceLink(memory::Host& host, std::unique_ptr<Transport> transport, LinkOptions options = {});
+    // Ends the transport first: its own thread may report a state change until then.
+    ~DeviceLink() override { transport_.reset(); }
 
-    // Command 0 to polling address 0 (short frame): learns the device's long address.
+    // Command 0 to the polling address (short frame): learns the device's long address and checks
+    // its identity against LinkOptions::expected (IdentityError; nothing more is sent then).
     // Every other command needs it and calls it first when it was not made yet.
     Exchange identify();
+    // The identity that command 0 reported; unset before identify().
+    const std::optional<DeviceIdentity>& identity() const { return identity_; }
     // Computes command `number`, sends it and stores the reply in the host's values.
     Exchange send(Int16 number);
     // Every value that a read command carries: the universal and common-practice reads, then
-    // command 142 for every format-table index and 144 for every matrix position.
+    // command 142 for every format-table index and 144 for every matrix position. Reports its
+    // progress to the progress callback, one step per command sent.
     std::vector<Exchange> upload();
     // The reads / the write that carry `variable` (matrix parameters through variable_array_index
     // and command 144 / 145); a write stores `value` in the host first. A read sends every read
     // command that carries the variable itself, else the indexed read at the variable's element of
     // the indexed array (or, for a unit, at the first position whose reply carries it); a write the
     // first such write command. A variable that no read command's reply (no write command's
-    // request) carries is a std::invalid_argument; a write that cannot be encoded, or gets no
+    // request) carries is a NotCarriedError; a write that cannot be encoded, or gets no
     // well-formed reply, restores the variable's previous value.
     std::vector<Exchange> read(std::string_view variable);
     Exchange write(std::string_view variable, Variant value);
 
-    // memory::Device: the sends of method runs. A communication error that the device reports is
-    // a TransportError here, since a method run can only see response codes.
+    // memory::Device: the sends of method runs. A failure (a LinkError) ends the run and comes
+    // back from the host's runMethod; lastSendFailure() keeps it too, for a host that catches it
+    // on the way.
     Int32 transact(Int16 number, const Ptr<CommandDefinition>& definition) override;
+    // The failure of the last send of a method run; null when it succeeded.
+    std::exception_ptr lastSendFailure() const { return lastSendFailure_; }
+
+    // Long work reports its progress here (from the calling thread).
+    void setProgress(ProgressCallback progress) { progress_ = std::move(progress); }
+    // The connection's state and its changes, possibly from the transport's own thread.
+    ConnectionState connectionState() const;
+    void setConnectionListener(ConnectionListener listener);
 
     // Every exchange so far, oldest first.
     const std::vector<Exchange>& log() const { return log_; }
@@ -68,6 +114,10 @@ private:
     void ensureIdentified();
     // Encodes `definition`, exchanges it with the device, stores what the reply carries and logs it.
     Exchange exchange(Int16 number, const Ptr<CommandDefinition>& definition, bool toPollingAddress);
+    // Sends the request and decodes its checked reply with `decode`: a read again after a lost
+    // or garbled reply, any other command once.
+    DecodedReply carry(const Bytes& request, bool read, const std::function<DecodedReply(const Reply&)>& decode);
+    void stateChanged(ConnectionState state);
     // Command `name` computed fresh to see what it carries; what that writes to the diagnostic log
     // is not kept, since it is the link's own lookup and not a send.
     Ptr<CommandDefinition> inspect(const std::string& name);
@@ -78,9 +128,17 @@ private:
 
     memory::Host& host_;
     std::unique_ptr<Transport> transport_;
+    LinkOptions options_;
     std::vector<Exchange> log_;
     bool identified_ = false;
     LongAddress address_{};
+    std::optional<DeviceIdentity> identity_;
+    int retries_ = 0;  // of the exchange under way
+    std::exception_ptr lastSendFailure_;
+    ProgressCallback progress_;
+    mutable std::mutex stateMutex_;
+    ConnectionState state_ = ConnectionState::Online;
+    ConnectionListener listener_;
 };
 
 }  // namespace QBXHartComps::hart

@@ -140,7 +140,7 @@ private:
                 out_.message = "the post-edit method " + method + " of " + name_ + " " + run.outcome +
                                (run.error.empty() ? "" : ": " + run.error) + "; " + name_ + " may not have been written";
                 readBack();
-                out_.message += "; " + (link_ ? "the device now holds " : "the host holds ") + shown();
+                out_.message += std::string(link_ ? "; the device now holds " : "; the host holds ") + shown();
                 return;
             }
         }

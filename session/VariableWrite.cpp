@@ -1,6 +1,7 @@
 #include "session/VariableWrite.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "hostlib/HartCodec.h"
@@ -17,23 +18,56 @@ namespace {
 
 constexpr Int32 kWriteOperation = 1;
 
+// The position of variable `name` in the array that index variable `index` selects from.
+std::optional<Int16> positionIn(Host& host, const std::string& index, const std::string& name) {
+    host.state().item(index, true);
+    auto* variable = host.variable(index);
+    auto* type = variable ? state<TypeDescriptorObject>(variable->type) : nullptr;
+    auto* array = type ? state<ArrayDefinitionObject>(type->indexedArray) : nullptr;
+    auto* list = array ? state<ArrayEntryListObject>(array->elements) : nullptr;
+    for (const auto& e : list ? list->items : std::vector<Ptr<ArrayEntry>>{}) {
+        auto* entry = state<ArrayEntryObject>(e);
+        auto* reference = entry && entry->reference ? state<ItemReferenceObject>(*entry->reference) : nullptr;
+        if (reference && reference->name == name) return entry->index;
+    }
+    return std::nullopt;
+}
+
 // The other variables that the write command of `name` carries in its request (units, the other
-// texts of a tag command); empty when no unindexed write command carries it.
+// texts of a tag command), for a matrix parameter at its own position; empty when no write
+// command carries it.
 std::vector<std::string> companionsOf(Host& host, const std::string& name) {
     auto& log = host.state().diagnostics;
-    for (const auto& [number, command] : host.state().commandsByNumber()) {
+    auto computed = [&](const std::string& command) {
         const std::size_t logged = log.size();
-        const Ptr<CommandDefinition> definition = host.state().computeCommand(command);
+        Ptr<CommandDefinition> definition = host.state().computeCommand(command);
         log.resize(logged);  // the host's own lookup, not a send
+        return definition;
+    };
+    auto others = [&](const std::vector<std::string>& request) {
+        std::vector<std::string> out;
+        for (const std::string& v : request)
+            if (!v.empty() && v != name && std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+        return out;
+    };
+    for (const auto& [number, command] : host.state().commandsByNumber()) {
+        const Ptr<CommandDefinition> definition = computed(command);
         auto* object = state<CommandDefinitionObject>(definition);
         if (!object || object->operation != kWriteOperation) continue;
-        hart::Carried carried = hart::carriedBy(definition);
-        if (!carried.index.empty() || std::find(carried.request.begin(), carried.request.end(), name) == carried.request.end())
+        const hart::Carried carried = hart::carriedBy(definition);
+        if (carried.index.empty()) {
+            if (std::find(carried.request.begin(), carried.request.end(), name) != carried.request.end())
+                return others(carried.request);
             continue;
-        std::vector<std::string> others;
-        for (const std::string& v : carried.request)
-            if (!v.empty() && v != name && std::find(others.begin(), others.end(), v) == others.end()) others.push_back(v);
-        return others;
+        }
+        const std::optional<Int16> position = positionIn(host, carried.index, name);
+        if (!position) continue;
+        const Variant before = host.value(carried.index);
+        host.setValue(carried.index, Variant(*position));
+        std::vector<std::string> request = hart::carriedBy(computed(command)).request;
+        host.setValue(carried.index, before);
+        std::erase(request, carried.index);
+        return others(request);
     }
     return {};
 }

@@ -114,24 +114,28 @@ private:
     // Reads what the device holds for the variable and for the values its write command carries
     // besides it that the host has none of; false when the device refused one of those reads.
     bool readFirst() {
-        std::vector<std::string> names{name_};
+        if (!readFromDevice(name_)) return false;
+        // What the variable's own read did not bring.
         for (const std::string& other : companionsOf(host_, name_))
-            if (host_.value(other).isEmpty()) names.push_back(other);
-        for (const std::string& variable : names) {
-            std::vector<hart::Exchange> exchanges;
-            try {
-                exchanges = link_->read(variable);
-            } catch (const hart::NotCarriedError&) {
-                continue;  // written only (a polling address, burst settings): no read carries it
-            }
-            for (const hart::Exchange& e : exchanges) {
-                ReportedCode code = answered(e);
-                if (!code.error) continue;
-                out_.status = WriteStatus::Refused;
-                out_.deviceCode = code;
-                out_.message = "the device refused to read " + variable + " first; nothing was written";
-                return false;
-            }
+            if (host_.value(other).isEmpty() && !readFromDevice(other)) return false;
+        return true;
+    }
+
+    // False when the device refused the read of `variable`.
+    bool readFromDevice(const std::string& variable) {
+        std::vector<hart::Exchange> exchanges;
+        try {
+            exchanges = link_->read(variable);
+        } catch (const hart::NotCarriedError&) {
+            return true;  // written only (a polling address, burst settings): no read carries it
+        }
+        for (const hart::Exchange& e : exchanges) {
+            ReportedCode code = answered(e);
+            if (!code.error) continue;
+            out_.status = WriteStatus::Refused;
+            out_.deviceCode = code;
+            out_.message = "the device refused to read " + variable + " first; nothing was written";
+            return false;
         }
         return true;
     }

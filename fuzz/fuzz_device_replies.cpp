@@ -2,7 +2,7 @@
 // uploads, reads, writes and runs methods through the in-memory host; every reply comes from the
 // input, either as raw bytes or as a well-formed frame around arbitrary status bytes and data, so
 // that the fuzzer reaches the decoding of the data as well as the frame checks. The link may refuse
-// a reply (FrameError, CodecError, TransportError), a request (invalid_argument) or the host may
+// a reply (FrameError, or another LinkError), a request (invalid_argument) or the host may
 // fail (platform::Error); a refused reply must leave every value as it was. Anything else (a crash,
 // another exception, a sanitizer report, a hang) is a finding.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -89,8 +89,9 @@ void attempt(Host& host, const DeviceLink& link, Sets sets, F&& operation) {
         operation();
     } catch (const FrameError&) {
         if (sets == Sets::Nothing && link.log().size() == logged && valuesOf(host) != before) std::abort();
-    } catch (const CodecError&) {
-    } catch (const TransportError&) {
+    } catch (const LinkError&) {
+        // Any other failure of the link: no reply, a communication error, an unknown outcome, a
+        // variable no command carries, a request that cannot be built.
     } catch (const std::invalid_argument&) {
     } catch (const platform::Error&) {
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/HartDevices.h"
 #include "shell/ComponentClasses.h"
 #include "shell/Identity.h"
 
@@ -33,6 +34,8 @@ constexpr InterfaceEntry interfaces[] = {
 
 std::string key(std::string_view root, const Guid& id) { return std::string(root) + "\\" + id.str(); }
 
+const std::string deviceKey = platform::HartDeviceKey{HartManufacturerId, HartDeviceType, HartDeviceRevision}.key();
+
 }  // namespace
 
 void addRegistration(platform::Registry::Keys& keys, const std::string& file) {
@@ -62,6 +65,8 @@ void addRegistration(platform::Registry::Keys& keys, const std::string& file) {
     keys[libKey + "\\0\\linux64"][""] = file;
     keys[libKey + "\\FLAGS"][""] = "0";
     keys[libKey + "\\HELPDIR"][""] = std::filesystem::path(file).parent_path().string();
+    // The device the component describes, so that a host finds the component for a device.
+    keys[deviceKey][""] = std::string(ProgIdKernelInformation);
 }
 
 void removeRegistration(platform::Registry::Keys& keys) {
@@ -71,6 +76,9 @@ void removeRegistration(platform::Registry::Keys& keys) {
     }
     for (const InterfaceEntry& i : interfaces) platform::Registry::removeTree(keys, key("Interface", i.iid));
     platform::Registry::removeTree(keys, key("TypeLib", LIBID_QBXORV_Z110a0201));
+    // Another component that registered for the same device keeps its entry.
+    auto device = keys.find(deviceKey);
+    if (device != keys.end() && device->second[""] == ProgIdKernelInformation) keys.erase(device);
 }
 
 }  // namespace shell

@@ -284,6 +284,19 @@ TEST(DdsimSession, RequestsOutsideASessionAreRefused) {
     EXPECT_EQ(session.receive(), (Bytes{0x01, 0x0F, 0x09, 0x02, 0x00, 0x04, 0x00, 0x08}));
 }
 
+// A client probing for a newer HART-IP version gets a version-1 error answer, status 14 (version not
+// supported), and may go on with version 1 on the same connection.
+TEST(DdsimSession, ANewerVersionIsAnsweredInVersion1AndTheConnectionKept) {
+    Simulator sim;
+    Client client(sim.port());
+    client.send({0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x0D, 0x01, 0x00, 0x00, 0x75, 0x30});
+    EXPECT_EQ(client.receive(), (Bytes{0x01, 0x03, 0x00, 0x0E, 0x00, 0x01, 0x00, 0x08}));
+    client.send({0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x0D, 0x01, 0x00, 0x00, 0x75, 0x30});
+    EXPECT_EQ(client.receive(), (Bytes{0x01, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x0D, 0x01, 0x00, 0x00, 0x75, 0x30}));
+    client.send({0x01, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x0D, 0x02, 0x80, 0x00, 0x00, 0x82});
+    EXPECT_EQ(client.receive(), withHeader({0x01, 0x01, 0x03, 0x00, 0x00, 0x03, 0x00, 0x1B}, command0Reply));
+}
+
 TEST(DdsimSession, AnIdleSessionIsClosedAfterItsInactivityTime) {
     Simulator sim;
     Client client(sim.port());
@@ -533,6 +546,16 @@ TEST(DdsimFaults, ForcedCodesAndStatusBits) {
         });
 }
 
+// Command 48's bytes as given (the rest zero), with "more status available" in the device status.
+TEST(DdsimFaults, Command48BytesAsGiven) {
+    Simulator sim({"--status48", "0x01,0,0x80"});
+    Session session(sim.port());
+    ASSERT_TRUE(session.initiated());
+    expectExchanges(session, {{"48", {0x82, 0x91, 0x0C, 0x01, 0xE2, 0x40, 0x30, 0x00, 0x8C},
+                               Bytes{0x86, 0x91, 0x0C, 0x01, 0xE2, 0x40, 0x30, 0x08, 0x00, 0x10, 0x01, 0x00, 0x80,
+                                     0x00, 0x00, 0x00, 0x11}}});
+}
+
 TEST(DdsimFaults, DroppedRepliesLeaveTheClientWaitingAndTheSessionUsable) {
     {
         Simulator sim({"--drop", "1"});
@@ -584,6 +607,9 @@ TEST(DdsimProcess, CommandLine) {
              {{"--code", "1"}, "ddsim: --code needs COMMAND=CODE\n"},
              {{"--status", "0x100"}, "ddsim: --status needs a whole number from 0 to 255\n"},
              {{"--drop-every", "0"}, "ddsim: --drop-every needs a number from 1\n"},
+             {{"--status48", "1,2,3,4,5,6,7"}, "ddsim: --status48 takes at most 6 bytes\n"},
+             {{"--status48", "1,,2"}, "ddsim: --status48 needs a whole number from 0 to 255\n"},
+             {{"--diagnostic", "65536"}, "ddsim: --diagnostic needs a whole number from 0 to 65535\n"},
              {{"--bind", "10.1.2.3"},
               "ddsim: --bind 10.1.2.3 would make the device reachable from other machines; add --allow-remote to "
               "mean it\n"},

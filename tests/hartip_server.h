@@ -60,6 +60,9 @@ public:
     }
 
     std::string url() const { return "hart-ip://127.0.0.1:" + std::to_string(port_); }
+    // A pass-through carrying HART command `command` makes the server close the connection
+    // without an answer, as a connection that breaks after the request went out.
+    void hangUpOn(std::uint8_t command) { hangUpOn_ = command; }
     Counts counts() const {
         std::lock_guard lock(mutex_);
         return counts_;
@@ -151,6 +154,10 @@ private:
                     break;
             }
         }
+        if (id == 3 && commandOf(body) == hangUpOn_) {
+            ::shutdown(c.fd, SHUT_RDWR);
+            return;
+        }
         if (!answer) return;
         const std::size_t size = 8 + answer->size();
         Bytes reply{1, 1, id, 0, message[4], message[5], static_cast<std::uint8_t>(size >> 8),
@@ -159,7 +166,14 @@ private:
         ::send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 
+    // The command number of a HART request frame: after a short (1 byte) or long (5 bytes) address.
+    static int commandOf(const Bytes& frame) {
+        const std::size_t at = frame.empty() ? 0 : (frame[0] & 0x80) ? 6 : 2;
+        return at < frame.size() ? frame[at] : -1;
+    }
+
     Device device_;
+    std::atomic<int> hangUpOn_{-1};
     std::chrono::milliseconds inactivity_;
     bool forgetFirst_;
     int listener_ = -1;

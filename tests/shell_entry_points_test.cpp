@@ -148,6 +148,7 @@ TEST(EntryPoints, RegisterAndUnregisterRoundTrip) {
         {tl + "\\0\\linux64", component.string()},
         {"Interface\\{03A1F479-32E2-4873-B2B5-BF89FCC60F20}", "_KernelInformation"},
         {"Interface\\{3765587F-B1A8-4BA6-BD2F-E25B359B18F1}", "_DDDataModel"},
+        {"HARTDevice\\11-0C-02", "QBXORV_Z110a0201.KernelInformation"},
         {"CLSID\\{OTHER}\\InprocServer32", "/other.so"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(reg.value(key), value) << key;

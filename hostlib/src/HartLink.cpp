@@ -40,15 +40,25 @@ DeviceLink::DeviceLink(memory::Host& host, std::unique_ptr<Transport> transport,
 
 Exchange DeviceLink::identify() {
     memory::Paused quiet(host_.state());
-    Exchange e = exchange(0, host_.state().computeCommand(host_.state().commandName(0)), true);
+    if (wrongDevice_) throw *wrongDevice_;
+    Exchange e;
+    if (options_.tag) {
+        // Command 11 to the broadcast address: only the device with this tag answers.
+        host_.setValue("tag", Variant(*options_.tag));
+        e = exchange(11, host_.state().computeCommand(host_.state().commandName(11)), Addressing::Broadcast);
+    } else {
+        e = exchange(0, host_.state().computeCommand(host_.state().commandName(0)), Addressing::Polling);
+    }
     const auto has = [&](const char* name) { return carries(e.updated, name); };
     if (has("manufacturer_id") && has("device_type") && has("device_id")) {
         const auto byte = [&](const char* name) { return static_cast<std::uint8_t>(whole(host_.value(name))); };
         identity_ = DeviceIdentity{byte("manufacturer_id"), byte("device_type"),
                                    has("transmitter_revision") ? byte("transmitter_revision") : std::uint8_t{0}};
         if (options_.expected && *identity_ != *options_.expected) {
-            throw IdentityError(*options_.expected, *identity_,
-                                options_.componentFor ? options_.componentFor(*identity_) : std::nullopt);
+            // Commands from 128 up mean something else on that device: nothing more goes to it.
+            wrongDevice_ = IdentityError(*options_.expected, *identity_,
+                                         options_.componentFor ? options_.componentFor(*identity_) : std::nullopt);
+            throw *wrongDevice_;
         }
         address_ = longAddress(identity_->manufacturer, identity_->deviceType, whole(host_.value("device_id")));
         identified_ = true;
@@ -61,13 +71,13 @@ void DeviceLink::ensureIdentified() {
     const Exchange e = identify();
     if (!identified_)
         throw TransportError("the device did not identify itself: response code " + std::to_string(e.responseCode) +
-                             " to command 0");
+                             " to command " + std::to_string(e.command));
 }
 
 Exchange DeviceLink::send(Int16 number) {
     memory::Paused quiet(host_.state());
     ensureIdentified();
-    return exchange(number, host_.state().computeCommand(host_.state().commandName(number)), false);
+    return exchange(number, host_.state().computeCommand(host_.state().commandName(number)), Addressing::Unique);
 }
 
 Int32 DeviceLink::transact(Int16 number, const Ptr<CommandDefinition>& definition) {
@@ -75,21 +85,24 @@ Int32 DeviceLink::transact(Int16 number, const Ptr<CommandDefinition>& definitio
     lastSendFailure_ = nullptr;
     try {
         ensureIdentified();
-        return exchange(number, definition, false).responseCode;
+        return exchange(number, definition, Addressing::Unique).responseCode;
     } catch (...) {
         lastSendFailure_ = std::current_exception();
         throw;
     }
 }
 
-Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& definition, bool toPollingAddress) {
+Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& definition, Addressing addressing) {
     if (number < 0 || number > 255) throw CodecError("command " + std::to_string(number) + " is not one byte");
     const CommandCodec codec(host_, definition);
     const Bytes data = codec.encodeRequest();
     const auto command = static_cast<std::uint8_t>(number);
-    const Bytes request = toPollingAddress ? shortRequest(options_.pollingAddress, command, data)
-                                           : longRequest(address_, command, data);
-    const bool read = state<memory::CommandDefinitionObject>(definition)->operation == kRead;
+    const Bytes request = addressing == Addressing::Polling     ? shortRequest(options_.pollingAddress, command, data)
+                          : addressing == Addressing::Broadcast ? longRequest(LongAddress{}, command, data)
+                                                                : longRequest(address_, command, data);
+    // Reads, and finding the device, may be sent again; whatever else a command does may not.
+    const bool read =
+        addressing != Addressing::Unique || state<memory::CommandDefinitionObject>(definition)->operation == kRead;
 
     Exchange e;
     e.command = number;

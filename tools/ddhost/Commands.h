@@ -1,6 +1,7 @@
 #pragma once
 // ddhost, the command-line host: what every command shares. A command is one function in its
 // own file, listed in the command table of Main.cpp.
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -40,6 +41,10 @@ struct Context {
     std::filesystem::path hostFolder;  // the folder of the ddhost executable
     std::optional<QBXHartComps::hart::HartIpEndpoint> device;  // --device
     QBXHartComps::hart::HartIpTimeouts timeouts;               // --timeout sets the reply timeout
+    bool timeoutGiven = false;                                 // --timeout was given
+    std::uint8_t pollingAddress = 0;                           // --address
+    std::optional<std::string> tag;                            // --tag: the device found by its tag
+    bool progress = false;  // long work shows a progress line on stderr (a terminal, no --json)
 };
 
 using Args = std::vector<std::string>;
@@ -57,5 +62,6 @@ int runServe(Context& context, const Args& args);
 int runUpload(Context& context, const Args& args);
 int runRead(Context& context, const Args& args);
 int runWrite(Context& context, const Args& args);
+int runScan(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -1,9 +1,11 @@
 #include "tools/ddhost/Device.h"
 
 #include <cstdio>
+#include <iostream>
 #include <ostream>
 #include <set>
 
+#include "platform/HartDevices.h"
 #include "session/Language.h"
 
 namespace ddhost {
@@ -45,13 +47,54 @@ private:
     hart::DeviceLink& link_;
 };
 
+hart::LinkOptions linkOptions(const Context& context) {
+    const platform::Registry::Keys keys = readRegistry(context.registry);
+    hart::LinkOptions options;
+    options.pollingAddress = context.pollingAddress;
+    options.tag = context.tag;
+    for (const auto& [key, values] : keys) {
+        auto device = platform::HartDeviceKey::parse(key);
+        auto progId = values.find("");
+        if (device && progId != values.end() && progId->second == progIdKernelInformation)
+            options.expected = hart::DeviceIdentity{device->manufacturer, device->deviceType, device->deviceRevision};
+    }
+    if (!options.expected) {
+        throw Failure(ExitRegistry, std::string("the registration of ") + progIdKernelInformation +
+                                        " names no HART device: register the component again");
+    }
+    options.componentFor = [keys](const hart::DeviceIdentity& found) { return componentFor(keys, found); };
+    return options;
+}
+
+std::optional<std::string> componentFor(const platform::Registry::Keys& keys, const hart::DeviceIdentity& identity) {
+    auto entry = keys.find(platform::HartDeviceKey{identity.manufacturer, identity.deviceType, identity.deviceRevision}.key());
+    if (entry == keys.end() || !entry->second.contains("")) return std::nullopt;
+    return entry->second.at("");
+}
+
+ProgressLine::~ProgressLine() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+}
+
+void ProgressLine::operator()(const hart::Progress& progress) {
+    std::cerr << "\r\033[K";
+    shown_ = progress.done < progress.total;
+    if (shown_) std::cerr << what_ << " " << progress.done << "/" << progress.total << ": " << progress.text;
+    std::cerr << std::flush;
+}
+
 DeviceConnection::DeviceConnection(const Context& context, Session& session)
     : session_(session), show_(session.host(), "en") {
+    hart::LinkOptions options = linkOptions(context);
     try {
-        link_ = std::make_unique<hart::DeviceLink>(session.host(),
-                                                   std::make_unique<hart::HartIpClient>(*context.device, context.timeouts));
-    } catch (const hart::TransportError& e) {
+        link_ = std::make_unique<hart::DeviceLink>(
+            session.host(), std::make_unique<hart::HartIpClient>(*context.device, context.timeouts), std::move(options));
+    } catch (const hart::LinkError& e) {
         throw deviceFailure(e);
+    }
+    if (context.progress) {
+        progress_ = std::make_shared<ProgressLine>("ddhost: device");
+        link_->setProgress([line = progress_](const hart::Progress& p) { (*line)(p); });
     }
     sends_ = std::make_shared<Sends>(*link_);
 }
@@ -93,13 +136,20 @@ bool DeviceConnection::refused(const hart::Exchange& exchange) {
 }
 
 std::string DeviceConnection::line(const hart::Exchange& exchange) {
-    std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name + ": response code " +
-                       std::to_string(exchange.responseCode);
-    std::string shown = description(exchange);
-    text += shown.empty() ? " (not defined for this command)" : " \"" + shown + "\"";
+    std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name + ": ";
     char status[8];
+    if (exchange.commStatus != 0) {
+        // No response code: the device did not carry the command out.
+        std::snprintf(status, sizeof status, "0x%02X", exchange.commStatus);
+        text += std::string("communication error ") + status + " (" + hart::CommunicationError::bitNames(exchange.commStatus) + ")";
+    } else {
+        text += "response code " + std::to_string(exchange.responseCode);
+        std::string shown = description(exchange);
+        text += shown.empty() ? " (not defined for this command)" : " \"" + shown + "\"";
+    }
     std::snprintf(status, sizeof status, "0x%02X", exchange.deviceStatus);
     text += std::string(", device status ") + status;
+    if (exchange.retries != 0) text += ", after " + std::to_string(exchange.retries) + " lost or garbled replies";
     auto* deviceStatus = session_.host().variable("device_status");
     if (exchange.deviceStatus != 0 && deviceStatus && show_.computed("device_status")) {
         if (std::string bits = show_.bitsText(*deviceStatus, exchange.deviceStatus); !bits.empty()) text += " (" + bits + ")";
@@ -136,6 +186,10 @@ void DeviceConnection::writeExchange(json::Writer& out, const hart::Exchange& ex
         .string(description(exchange))
         .key("deviceStatus")
         .integer(exchange.deviceStatus)
+        .key("commStatus")
+        .integer(exchange.commStatus)
+        .key("retries")
+        .integer(exchange.retries)
         .key("updated")
         .beginArray();
     for (const std::string& name : exchange.updated) out.string(name);

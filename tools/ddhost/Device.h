@@ -16,10 +16,31 @@
 
 namespace ddhost {
 
+// How ddhost's device link finds and checks the device: the polling address or tag given, and
+// the identity that the component's registration names. Failure(ExitRegistry) when the
+// registration names no device.
+QBXHartComps::hart::LinkOptions linkOptions(const Context& context);
+// The ProgID of the registered component that describes `identity`, from the registry's keys.
+std::optional<std::string> componentFor(const platform::Registry::Keys& keys,
+                                        const QBXHartComps::hart::DeviceIdentity& identity);
+
+// One line on stderr that shows how far long work is, rewritten in place; cleared at the end.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::string what) : what_(std::move(what)) {}
+    ~ProgressLine();
+    void operator()(const QBXHartComps::hart::Progress& progress);
+
+private:
+    std::string what_;
+    bool shown_ = false;
+};
+
 class DeviceConnection {
 public:
-    // Opens the HART-IP session and links the device to the session's host. Failure(ExitDevice)
-    // when the device cannot be reached.
+    // Opens the HART-IP session and links the device to the session's host, with linkOptions().
+    // Failure(ExitDevice) when the device cannot be reached. On a terminal (Context::progress) long
+    // work shows a progress line.
     DeviceConnection(const Context& context, Session& session);
     // Takes the device away from the host again (method runs would send to nothing).
     ~DeviceConnection();
@@ -76,6 +97,7 @@ private:
 
     Session& session_;
     ValueFormatter show_;
+    std::shared_ptr<ProgressLine> progress_;
     std::unique_ptr<QBXHartComps::hart::DeviceLink> link_;
     class Sends;
     std::shared_ptr<Sends> sends_;

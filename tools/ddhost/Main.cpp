@@ -46,19 +46,24 @@ constexpr Command commands[] = {
      DeviceUse::Required},
     {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,
      DeviceUse::Required},
+    {"scan", "scan", "with --device: which devices answer command 0 at polling addresses 0 to 63, and who they are",
+     runScan, DeviceUse::Required},
     {"write", "write VARIABLE VALUE [--json]",
      "with --device: writes the variable (through its post-edit methods where it has them), after reading it", runWrite,
      DeviceUse::Required},
 };
 
 void usage(std::ostream& out) {
-    out << "usage: ddhost [--registry FILE] [--device hart-ip://HOST:PORT] COMMAND [ARGS]\n\ncommands:\n";
+    out << "usage: ddhost [--registry FILE] [--device hart-ip://HOST:PORT [--address N | --tag TAG]] COMMAND [ARGS]\n\n"
+           "commands:\n";
     for (const Command& c : commands) out << "  " << c.usage << "\n      " << c.summary << "\n";
     out << "\noptions:\n"
            "  --registry FILE  the registry file (default: $QBX_REGISTRY, else ~/.config/qbx/registry.txt)\n"
            "  --device hart-ip://HOST:PORT\n"
            "                   the device, over HART-IP (HOST: a numeric IPv4 address or localhost; empty: 127.0.0.1)\n"
-           "  --timeout MS     how long to wait for each answer of the device (default 3000)\n"
+           "  --address N      the device's polling address, 0 to 63 (default 0)\n"
+           "  --tag TAG        find the device by its tag (command 11) instead of its polling address\n"
+           "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
            "  -h, --help       this text\n"
            "\nexit codes:\n"
            "  0 success\n"
@@ -67,7 +72,8 @@ void usage(std::ostream& out) {
            "  3 registry file missing, unreadable or damaged, or the component is not registered\n"
            "  4 the library cannot be loaded or is not an in-process server\n"
            "  5 the library does not provide a registered class\n"
-           "  6 the device cannot be reached, does not answer in time or breaks the protocol\n"
+           "  6 the device cannot be reached, does not answer in time, breaks the protocol, reports a\n"
+           "    communication error, is not the device the component describes, or a write's outcome is unknown\n"
            "  7 the device answered a read or write with an error response code\n";
 }
 
@@ -83,6 +89,9 @@ int run(int argc, char** argv) {
     std::optional<std::string> registry;
     std::optional<QBXHartComps::hart::HartIpEndpoint> device;
     QBXHartComps::hart::HartIpTimeouts timeouts;
+    bool timeoutGiven = false, addressGiven = false;
+    std::uint8_t pollingAddress = 0;
+    std::optional<std::string> tag;
     for (; at < args.size() && args[at].starts_with("-"); ++at) {
         const std::string& option = args[at];
         if (option == "-h" || option == "--help") {
@@ -106,12 +115,26 @@ int run(int argc, char** argv) {
                 throw Failure(ExitUsage, "--timeout " + *ms + ": expected milliseconds from 1 to 600000");
             }
             timeouts.reply = std::chrono::milliseconds(v);
+            timeoutGiven = true;
+        } else if (auto n = optionValue(args, at, "--address")) {
+            unsigned v = 0;
+            auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), v);
+            if (n->empty() || ec != std::errc() || end != n->data() + n->size() || v > 63) {
+                throw Failure(ExitUsage, "--address " + *n + ": expected a polling address from 0 to 63");
+            }
+            pollingAddress = static_cast<std::uint8_t>(v);
+            addressGiven = true;
+        } else if (auto text = optionValue(args, at, "--tag")) {
+            if (text->empty() || text->size() > 8) throw Failure(ExitUsage, "--tag " + *text + ": expected 1 to 8 characters");
+            tag = *text;
         } else {
             throw Failure(ExitUsage, "unknown option " + option + " (see ddhost --help)");
         }
         if (registry && registry->empty()) throw Failure(ExitUsage, "--registry needs a file name");
     }
     if (at == args.size()) throw Failure(ExitUsage, "no command given (see ddhost --help)");
+    if (addressGiven && tag) throw Failure(ExitUsage, "--address and --tag both say where the device is: give one");
+    if ((addressGiven || tag) && !device) throw Failure(ExitUsage, "--address and --tag need the device: --device hart-ip://HOST:PORT");
     // The library reads the registry's location from the environment, so the option goes there.
     if (registry && ::setenv("QBX_REGISTRY", registry->c_str(), 1) != 0) {
         throw Failure(ExitFailed, "cannot set QBX_REGISTRY");
@@ -127,7 +150,8 @@ int run(int argc, char** argv) {
         } catch (const platform::Error& e) {
             throw Failure(ExitRegistry, e.what());
         }
-        Context context{std::cout, registryFile, executableFolder(), device, timeouts};
+        Context context{std::cout, registryFile, executableFolder(), device, timeouts, timeoutGiven, pollingAddress, tag,
+                        ::isatty(STDERR_FILENO) == 1};
         return c.run(context, Args(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end()));
     }
     throw Failure(ExitUsage, "unknown command " + name + " (see ddhost --help)");

@@ -1,5 +1,6 @@
 // ddhost run METHOD: one method's run, printed as the JSON array of the host calls it made; a dry
 // run against the in-memory host's simulated device, or with --device its sends go to the device.
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -129,11 +130,14 @@ int runRun(Context& context, const Args& args) {
     host.setAbortAfterSend(abortAfterSend);
     host.setAbortMethods(abortMethods);
     std::optional<DeviceConnection> device;
+    std::ptrdiff_t refusedReads = 0;  // of the upload before the run
     if (context.device) {
         device.emplace(context, session);
         // A host runs a method with the device's values at hand: its requests carry them. Values
         // given with --set stay as given.
         if (auto failed = device->attempt("run", [&] { device->link().upload(); })) throw *failed;
+        const auto& log = device->link().log();
+        refusedReads = std::count_if(log.begin(), log.end(), [&](const auto& e) { return device->refused(e); });
         for (const Assignment& given : session.values()) host.setValue(given.variable, given.value);
         device->connectHost();
     }
@@ -143,8 +147,12 @@ int runRun(Context& context, const Args& args) {
     try {
         host.runMethod(*method);
     } catch (const hart::CodecError& e) {
-        failure = Failure(ExitUsage, "run: " + *method + ": a request cannot be built: " + e.what() +
-                                         " (--set NAME=VALUE gives the host a value)");
+        // Without the values that the device refused to give, the device's answers are the cause.
+        failure = refusedReads != 0
+                      ? Failure(ExitRefused, "run: " + *method + ": a request cannot be built: " + e.what() +
+                                                 " (the device refused " + std::to_string(refusedReads) + " reads)")
+                      : Failure(ExitUsage, "run: " + *method + ": a request cannot be built: " + e.what() +
+                                               " (--set NAME=VALUE gives the host a value)");
     } catch (const hart::LinkError& e) {
         failure = DeviceConnection::deviceFailure(e);
     } catch (const std::exception& e) {

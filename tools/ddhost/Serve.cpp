@@ -102,7 +102,8 @@ int runServe(Context& context, const Args& args) {
     if (context.device) {
         try {
             device = std::make_shared<QBXHartComps::hart::DeviceLink>(
-                host, std::make_unique<QBXHartComps::hart::HartIpClient>(*context.device, context.timeouts));
+                host, std::make_unique<QBXHartComps::hart::HartIpClient>(*context.device, context.timeouts),
+                linkOptions(context));
             // The page starts from the device's values, and a write carries the ones that go
             // along with it (the unit of a matrix parameter, the texts of a tag).
             device->upload();

@@ -13,6 +13,7 @@ int runUpload(Context& context, const Args& args) {
         if (arg != "--json") throw Failure(ExitUsage, "upload: unexpected argument " + arg);
         json = true;
     }
+    if (json) context.progress = false;
     Session session(context, {});
     session.host().record(false);
     DeviceConnection device(context, session);

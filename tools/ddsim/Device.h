@@ -14,6 +14,7 @@ namespace ddsim {
 // Bits of the device status byte that the device itself sets.
 namespace status {
 inline constexpr std::uint8_t loopCurrentFixed = 0x08;
+inline constexpr std::uint8_t moreStatusAvailable = 0x10;
 inline constexpr std::uint8_t configurationChanged = 0x40;
 }  // namespace status
 

@@ -96,4 +96,13 @@ Device factoryDevice() {
     return d;
 }
 
+Device withStatus(Device device, const Bytes& command48, std::optional<std::uint16_t> diagnosticCode) {
+    for (std::size_t i = 0; i < command48.size(); ++i) {
+        device.setUnsigned("xmtr_specific_status_" + std::to_string(i), command48[i]);
+        if (command48[i] != 0) device.setStatus(status::moreStatusAvailable);
+    }
+    if (diagnosticCode) device.setUnsigned("diagnostic_code", *diagnosticCode);
+    return device;
+}
+
 }  // namespace ddsim

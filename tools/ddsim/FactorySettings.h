@@ -1,9 +1,16 @@
 #pragma once
 // The device as it leaves the factory: identity, settings and a plausible measurement.
+#include <cstdint>
+#include <optional>
+
 #include "tools/ddsim/Device.h"
 
 namespace ddsim {
 
 Device factoryDevice();
+
+// `device` with the status asked for on the command line, for rehearsing faults: the first bytes
+// of command 48's reply (a byte other than 0 sets "more status available") and the diagnostic code.
+Device withStatus(Device device, const Bytes& command48, std::optional<std::uint16_t> diagnosticCode);
 
 }  // namespace ddsim

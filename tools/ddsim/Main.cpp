@@ -49,7 +49,8 @@ int run(int argc, char** argv) {
     ::sigaction(SIGTERM, &onStop, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    ddsim::Responder responder(ddsim::factoryDevice(), options.faults);
+    ddsim::Responder responder(ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode),
+                               options.faults);
     ddsim::Server server(responder, options.delayMs);
     try {
         std::uint16_t port = server.listen(options.bindAddress, options.port);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -24,6 +25,9 @@ unsigned number(std::string_view text, unsigned highest, const std::string& opti
     }
     return value;
 }
+
+// Command 48 carries six device-specific status bytes.
+constexpr std::size_t commandStatusBytes = 6;
 
 bool isLoopback(const std::string& address) {
     in_addr a{};
@@ -68,6 +72,18 @@ Options parseOptions(std::span<char* const> args) {
         } else if (option == "--drop-every") {
             options.faults.dropEvery = number(value, std::numeric_limits<unsigned>::max(), option);
             if (options.faults.dropEvery == 0) throw UsageError("--drop-every needs a number from 1");
+        } else if (option == "--status48") {
+            std::size_t from = 0;
+            while (from <= value.size()) {
+                std::size_t comma = std::min(value.find(',', from), value.size());
+                options.command48.push_back(static_cast<std::uint8_t>(number(value.substr(from, comma - from), byte, option)));
+                from = comma + 1;
+            }
+            if (options.command48.size() > commandStatusBytes) {
+                throw UsageError("--status48 takes at most " + std::to_string(commandStatusBytes) + " bytes");
+            }
+        } else if (option == "--diagnostic") {
+            options.diagnosticCode = static_cast<std::uint16_t>(number(value, 0xFFFF, option));
         } else {
             throw UsageError("unknown option " + option + " (see ddsim --help)");
         }
@@ -97,6 +113,9 @@ void printUsage(std::ostream& out) {
            "  --delay MS        delay every HART reply by MS milliseconds\n"
            "  --drop CMD        carry out command CMD but lose its reply (repeatable)\n"
            "  --drop-every N    lose every N-th reply\n"
+           "  --status48 B,...  the device-specific status bytes of command 48 (1 to 6 bytes, 0x.. for\n"
+           "                    hexadecimal); a byte other than 0 sets \"more status available\"\n"
+           "  --diagnostic N    the diagnostic code the device reports (0 to 65535)\n"
            "  -h, --help        this text\n"
            "\n"
            "exit codes: 0 stopped by a signal or --help; 1 cannot listen; 2 wrong arguments\n";

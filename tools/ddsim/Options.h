@@ -1,6 +1,7 @@
 #pragma once
 // The command line of ddsim.
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -16,6 +17,8 @@ struct Options {
     bool allowRemote = false;
     unsigned delayMs = 0;
     Faults faults;
+    Bytes command48;                       // the first bytes of command 48's reply; empty: none given
+    std::optional<std::uint16_t> diagnosticCode;
     bool help = false;
 };
 

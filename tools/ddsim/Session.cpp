@@ -19,6 +19,7 @@ constexpr int inactivityBeforeInitiate = 60000;
 constexpr std::uint8_t invalidSelection = 2;
 constexpr std::uint8_t tooFewDataBytes = 5;
 constexpr std::uint8_t accessRestricted = 16;
+constexpr std::uint8_t versionNotSupported = 14;
 
 constexpr std::size_t initiateBodySize = 5;  // master type, inactivity close time
 
@@ -39,8 +40,13 @@ void Session::run() {
 }
 
 bool Session::handle(const hartip::Header& h, ByteView body) {
-    if (h.version != hartip::version) return false;
     if (h.type != hartip::type::request) return true;
+    if (h.version != hartip::version) {
+        // A client probing for a newer version learns ours from the answer, and may go on.
+        return send(hartip::message({.type = hartip::type::error, .id = h.id, .status = versionNotSupported,
+                                     .sequence = h.sequence},
+                                    {}));
+    }
     hartip::Header reply{.type = hartip::type::response, .id = h.id, .sequence = h.sequence};
     auto refuse = [&](std::uint8_t status) {
         reply.type = hartip::type::nak;

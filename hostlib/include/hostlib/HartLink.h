@@ -39,6 +39,8 @@ struct Exchange {
 struct LinkOptions {
     std::uint8_t pollingAddress = 0;  // 0 to 63: where command 0 finds the device
     int readRetries = 3;              // further tries of a read whose reply was lost or garbled
+    // Find the device by its tag (command 11 to the broadcast address) instead of its polling address.
+    std::optional<std::string> tag;
     // The device the component describes; command 0 must name it before anything else is sent.
     // Unset: any device is taken.
     std::optional<DeviceIdentity> expected;
@@ -68,8 +70,9 @@ public:
     // Ends the transport first: its own thread may report a state change until then.
     ~DeviceLink() override { transport_.reset(); }
 
-    // Command 0 to the polling address (short frame): learns the device's long address and checks
-    // its identity against LinkOptions::expected (IdentityError; nothing more is sent then).
+    // Command 0 to the polling address (short frame), or command 11 with LinkOptions::tag: learns
+    // the device's long address and checks its identity against LinkOptions::expected
+    // (IdentityError, now and for every later call: nothing more is sent to that device).
     // Every other command needs it and calls it first when it was not made yet.
     Exchange identify();
     // The identity that command 0 reported; unset before identify().
@@ -113,7 +116,10 @@ private:
     struct Target;
     void ensureIdentified();
     // Encodes `definition`, exchanges it with the device, stores what the reply carries and logs it.
-    Exchange exchange(Int16 number, const Ptr<CommandDefinition>& definition, bool toPollingAddress);
+    // Where a request goes: the polling address (short frame), all devices (the broadcast
+    // address, command 11 only) or the identified device's long address.
+    enum class Addressing { Polling, Broadcast, Unique };
+    Exchange exchange(Int16 number, const Ptr<CommandDefinition>& definition, Addressing addressing);
     // Sends the request and decodes its checked reply with `decode`: a read again after a lost
     // or garbled reply, any other command once.
     DecodedReply carry(const Bytes& request, bool read, const std::function<DecodedReply(const Reply&)>& decode);
@@ -133,6 +139,7 @@ private:
     bool identified_ = false;
     LongAddress address_{};
     std::optional<DeviceIdentity> identity_;
+    std::optional<IdentityError> wrongDevice_;  // once known, nothing more is sent
     int retries_ = 0;  // of the exchange under way
     std::exception_ptr lastSendFailure_;
     ProgressCallback progress_;

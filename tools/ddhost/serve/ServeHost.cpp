@@ -13,43 +13,6 @@ using session::nameOf;
 
 namespace {
 
-// The sends of method runs on the live host, each logged with its command and, when it is not 0,
-// its response code with the command's description of it.
-class LoggedDevice final : public Device {
-public:
-    LoggedDevice(ServeHost& serve, HostState& host, std::shared_ptr<Device> device)
-        : serve_(serve), host_(host), device_(std::move(device)) {}
-
-    Int32 transact(Int16 number, const Ptr<CommandDefinition>& definition) override {
-        auto named = host_.commandNumbers.find(number);
-        std::string name = named == host_.commandNumbers.end() ? std::string() : named->second;
-        serve_.eventLog().add({{"kind", "send"}, {"run", serve_.currentRun()}, {"command", number}, {"name", name}});
-        Int32 code = 0;
-        if (device_) {
-            code = device_->transact(number, definition);
-        } else if (auto answer = host_.responses.find(number); answer != host_.responses.end()) {
-            code = answer->second;
-        }
-        // The host reads whether the run was aborted after every send.
-        if (serve_.abortRequested()) host_.abortRequested = true;
-        if (code != 0) {
-            session::ReportedCode reported = session::meaning(definition, number, name, code);
-            serve_.eventLog().add({{"kind", "response"},
-                                   {"run", serve_.currentRun()},
-                                   {"command", number},
-                                   {"name", name},
-                                   {"code", code},
-                                   {"description", reported.description}});
-        }
-        return code;
-    }
-
-private:
-    ServeHost& serve_;
-    HostState& host_;
-    std::shared_ptr<Device> device_;
-};
-
 // Learns which items each refresh relation's right side refreshes.
 void learnRefreshes(Host& host, std::map<std::string, std::vector<std::string>>& refreshes) {
     for (const Ptr<ItemView>& view : host.registered()) {
@@ -69,6 +32,30 @@ void learnRefreshes(Host& host, std::map<std::string, std::vector<std::string>>&
 
 }  // namespace
 
+Int32 ServeHost::LoggedDevice::transact(Int16 number, const Ptr<CommandDefinition>& definition) {
+    auto named = host_.commandNumbers.find(number);
+    std::string name = named == host_.commandNumbers.end() ? std::string() : named->second;
+    serve_.eventLog().add({{"kind", "send"}, {"run", serve_.currentRun()}, {"command", number}, {"name", name}});
+    Int32 code = 0;
+    if (device_) {
+        code = device_->transact(number, definition);
+    } else if (auto answer = host_.responses.find(number); answer != host_.responses.end()) {
+        code = answer->second;
+    }
+    // The host reads whether the run was aborted after every send.
+    if (serve_.abortRequested()) host_.abortRequested = true;
+    if (code != 0) {
+        session::ReportedCode reported = session::meaning(definition, number, name, code);
+        serve_.eventLog().add({{"kind", "response"},
+                               {"run", serve_.currentRun()},
+                               {"command", number},
+                               {"name", name},
+                               {"code", code},
+                               {"description", reported.description}});
+    }
+    return code;
+}
+
 ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::shared_ptr<Device> device,
                      std::string connection, Host* offline)
     : host_(host),
@@ -80,7 +67,9 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
         // A server runs for long: keep no record of host calls except while a menu is computed.
         host_.record(false);
         host_.clearCalls();
-        host_.connect(std::make_shared<LoggedDevice>(*this, host_.state(), std::move(device)));
+        if (link_) connectionState_ = "online";
+        logged_ = std::make_shared<LoggedDevice>(*this, host_.state(), std::move(device));
+        host_.connect(logged_);
         live_ = std::make_unique<Values>(host_, link_ != nullptr);
         learnRefreshes(host_, live_->refreshes);
     }
@@ -96,9 +85,13 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
 
 ServeHost::~ServeHost() {
     activities_.join();
+    if (link_) link_->setConnectionListener(nullptr);
     // The logged device refers to this object: the host's sends go back to its own answers.
     HostLock lock(*this);
     host_.connect(nullptr);
+    // The link's transport may report its state from a thread of its own until the link ends.
+    logged_.reset();
+    link_.reset();
 }
 
 ServeHost::Values* ServeHost::valuesOf(Dataset dataset) {

@@ -37,7 +37,8 @@ public:
     // `host` holds the loaded and registered component; `information` is its KernelInformation.
     // Both must outlive this object. Sends of method runs go to `device`, or without one to the
     // host's simulated answers, and each is logged. When `device` is a DeviceLink, writes go to
-    // the device through it, refreshes and the trend read from it; `connection` names it.
+    // the device through it, refreshes and the trend read from it; `connection` names it. A
+    // device found later comes with attachDevice().
     // `offline`, a second host with the component, holds the offline dataset; without one the
     // offline tree edits the live host's values when no device stands behind it, and is refused
     // when one does.
@@ -78,6 +79,16 @@ public:
     // The current values of the variables of menuObserveTrend.
     Reply trend(const std::string& language);
 
+    // The device behind the live host, from the thread that connects to it while the server
+    // already listens: `connecting()` first, then `attachDevice` uploads the device's values
+    // (reporting its progress) and sends the live tree's writes and runs to it from then on;
+    // throws the link's LinkError when the device cannot be reached or is another one.
+    void connecting();
+    void attachDevice(std::shared_ptr<QBXHartComps::hart::DeviceLink> link);
+    // {"state": "none" (no device) | "connecting" | "uploading" | "online" | "lost" | "reconnecting",
+    //  "connection", "progress": {"done", "total", "text"}}; answered without waiting for the host.
+    Reply connection();
+
     Log& eventLog() { return log_; }
     std::uint64_t currentRun() const { return activities_.current(); }
     // Whether the user asked the activity in progress to abort.
@@ -85,8 +96,10 @@ public:
 
 private:
     class HostLock;
+    class LoggedDevice;
     struct MenuEntries;
     struct Values;
+    void connectionState(std::string state);
 
     Values* valuesOf(Dataset dataset);
     nlohmann::json variableEntry(Values& values, const std::string& name, const std::string& language);
@@ -103,7 +116,11 @@ private:
     QBXHartComps::memory::Host& host_;
     platform::Ptr<QBXHartComps::IKernelInformation> information_;
     std::shared_ptr<QBXHartComps::hart::DeviceLink> link_;  // null: no device behind the host
+    std::shared_ptr<LoggedDevice> logged_;                  // the live host's sends
     std::string connection_;
+    std::mutex connectionMutex_;  // guards the two below
+    std::string connectionState_ = "none";
+    QBXHartComps::hart::Progress progress_;
     std::mutex hostMutex_;
     Log log_;
     std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host

@@ -31,6 +31,23 @@ struct ServeHost::MenuEntries {
     std::optional<std::string> error;
 };
 
+// The sends of method runs on the live host, each logged with its command and, when it is not 0,
+// its response code with the command's description of it; they go to the device once there is one.
+class ServeHost::LoggedDevice final : public QBXHartComps::memory::Device {
+public:
+    LoggedDevice(ServeHost& serve, QBXHartComps::memory::HostState& host, std::shared_ptr<QBXHartComps::memory::Device> device)
+        : serve_(serve), host_(host), device_(std::move(device)) {}
+    QBXHartComps::Int32 transact(QBXHartComps::Int16 number,
+                                 const QBXHartComps::Ptr<QBXHartComps::CommandDefinition>& definition) override;
+    // Under the host lock, as every send.
+    void target(std::shared_ptr<QBXHartComps::memory::Device> device) { device_ = std::move(device); }
+
+private:
+    ServeHost& serve_;
+    QBXHartComps::memory::HostState& host_;
+    std::shared_ptr<QBXHartComps::memory::Device> device_;
+};
+
 // One dataset: its host, the read view of it and its refresh relations.
 struct ServeHost::Values {
     Values(QBXHartComps::memory::Host& host, bool device) : host(host), view(host), device(device) {}

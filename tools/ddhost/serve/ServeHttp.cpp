@@ -185,6 +185,7 @@ void WebServer::routes() {
     s.Post(std::string("/api/methods/") + kItemName + "/run", [this](const httplib::Request& req, httplib::Response& res) {
         send(res, host_.startRun(req.matches[1].str(), datasetOf(req)));
     });
+    s.Get("/api/connection", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.connection()); });
     s.Get("/api/run", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.runState()); });
     s.Post("/api/run/abort", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.abortRun()); });
     s.Get("/api/log", [this](const httplib::Request& req, httplib::Response& res) {

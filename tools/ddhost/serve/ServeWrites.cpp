@@ -55,7 +55,7 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
         channel.link = values->device ? link_.get() : nullptr;
         channel.exchanged = [this](const hart::Exchange& e) { logExchange(e); };
         channel.runMethod = [&](const std::string& method) {
-            activities_.rename(method);
+            activities_.rename("write " + name + ": " + method);
             return runLogged(values->host, method, "post-edit of " + name);
         };
         outcome = session::writeVariable(values->host, name, value, channel);

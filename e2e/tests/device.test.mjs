@@ -124,7 +124,7 @@ test('an edit in the offline tree changes what the host holds and sends nothing 
   const logNext = (await (await fetch(new URL('/api/log', server.url))).json()).next;
 
   await page.locator('nav button.menu-link[data-menu="CALIBRATION"][data-dataset="offline"]').click();
-  await page.locator('#menu-title .tag.dataset.offline').waitFor();
+  await page.locator('#menu-dataset .tag.dataset.offline').waitFor();
   await row('full_value').locator('input').fill(String(held + 3));
   await row('full_value').locator('button.set').click();
   await row('full_value').locator('.message.ok').waitFor();

@@ -256,10 +256,10 @@ async function showMenu(name, dataset = state.dataset) {
     $('menu-title').textContent = data.error;
     return;
   }
-  const which = data.dataset === 'offline'
-    ? element('span', { class: 'tag dataset offline' }, 'offline dataset: edits stay in this host')
-    : element('span', { class: 'tag dataset live' }, 'live: ' + state.connection);
-  $('menu-title').replaceChildren(data.label || name, ' ', element('span', { class: 'item-name' }, `[${name}]`), ' ', which);
+  $('menu-title').replaceChildren(data.label || name, ' ', element('span', { class: 'item-name' }, `[${name}]`));
+  $('menu-dataset').replaceChildren(data.dataset === 'offline'
+    ? element('span', { class: 'tag dataset offline' }, 'offline dataset: edits stay in this host, nothing is sent')
+    : element('span', { class: 'tag dataset live' }, 'live: ' + state.connection));
   document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
 }
 

@@ -64,7 +64,7 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
       connection_(std::move(connection)) {
     {
         HostLock lock(*this);
-        // A server runs for long: keep no record of host calls except while a menu is computed.
+        // A server runs for long: keep no record of host calls.
         host_.record(false);
         host_.clearCalls();
         if (link_) connectionState_ = "online";

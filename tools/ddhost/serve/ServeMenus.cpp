@@ -16,60 +16,37 @@ using session::nameOf;
 
 namespace {
 
-std::string registeredName(IUnknown* object) {
-    auto* registered = dynamic_cast<Registered*>(object);
-    return registered ? nameOf(registered->reference) : std::string();
-}
-
 std::string_view datasetName(bool offline) { return offline ? "offline" : "live"; }
 
 }  // namespace
 
 ServeHost::MenuEntries ServeHost::computeMenu(Host& host, const std::string& name) {
     MenuEntries out;
-    // The calls of this computation tell through which collection member an entry was reached:
-    // Kernel.CollectionMember comes before the MenuItemList.Add of its entry.
-    host.clearCalls();
-    host.record(true);
     try {
         host.compute(name);
     } catch (const std::exception& e) {
         out.error = e.what();
+        return out;
     }
-    host.record(false);
-    std::vector<std::pair<std::string, std::string>> members;
-    std::pair<std::string, std::string> pending;
-    for (const Call& call : host.calls()) {
-        if (call.member == "Kernel.CollectionMember" && call.args.size() == 2 &&
-            call.args[0].type() == platform::VarType::Unknown && call.args[1].type() == platform::VarType::Bstr) {
-            pending = {registeredName(call.args[0].object().get()), call.args[1].text()};
-        } else if (call.member == "MenuItemList.Add") {
-            members.push_back(std::exchange(pending, {}));
-        }
-    }
-    host.clearCalls();
-    if (out.error) return out;
-
     auto* menu = host.object<MenuDefinitionObject>(name);
     out.label = menu->label.value_or("");
     auto* items = state<MenuItemListObject>(menu->items);
     if (!items) return out;
-    for (std::size_t i = 0; i < items->items.size(); ++i) {
+    for (const auto& i : items->items) {
         MenuEntries::Entry entry;
-        auto* item = state<MenuItemObject>(items->items[i]);
-        if (item && item->reference && *item->reference) {
-            auto* ref = state<ItemReferenceObject>(*item->reference);
+        auto* item = state<MenuItemObject>(i);
+        auto* ref = item && item->reference && *item->reference ? state<ItemReferenceObject>(*item->reference) : nullptr;
+        if (ref) {
             entry.name = ref->name;
             entry.kind = ref->kind;
         }
-        if (i < members.size() && !members[i].first.empty()) {
-            const auto& [collection, member] = members[i];
-            entry.member = collection + "." + member;
-            if (auto* c = host.object<CollectionDefinitionObject>(collection)) {
+        if (item) entry.member = item->member;
+        if (const std::size_t dot = entry.member.find('.'); dot != std::string::npos) {
+            if (auto* c = host.object<CollectionDefinitionObject>(entry.member.substr(0, dot))) {
                 if (auto* list = state<CollectionEntryListObject>(c->members)) {
                     for (const auto& m : list->items) {
                         auto* e = state<CollectionEntryObject>(m);
-                        if (e && e->name == member) entry.memberDescription = e->description.value_or("");
+                        if (e && e->name == entry.member.substr(dot + 1)) entry.memberDescription = e->description.value_or("");
                     }
                 }
             }

@@ -138,3 +138,28 @@ test('an edit in the offline tree changes what the host holds and sends nothing 
   const log = await (await fetch(new URL(`/api/log?since=${logNext}`, server.url))).json();
   assert.ok(!log.entries.some((e) => e.kind === 'send'), JSON.stringify(log.entries));
 });
+
+test('serve --device listens at once and the page shows the upload while it runs', async () => {
+  // About a real slow line: every reply comes 60 ms late, so the upload takes seconds.
+  const slow = await startSimulator(['--delay', '60']);
+  const other = await startServe([], ['--device', slow.address]);
+  const slowPage = await browser.context.newPage();
+  try {
+    const first = await (await fetch(new URL('/api/connection', other.url))).json();
+    assert.ok(['connecting', 'uploading'].includes(first.state), JSON.stringify(first));
+    await slowPage.goto(other.url);
+    await slowPage.locator('#connection-state.uploading').waitFor();
+    assert.match(await slowPage.locator('#connection-state').textContent(), /^uploading \d+ of \d+/);
+    assert.equal(await slowPage.locator('#upload-progress').isVisible(), true);
+    await screenshot(slowPage, '10-uploading');
+    await slowPage.locator('#connection-state.online').waitFor({ timeout: 60000 });
+    assert.equal(await slowPage.locator('#upload-progress').isVisible(), false);
+    await slowPage.locator('#entries tr.variable').first().waitFor();
+    const done = await (await fetch(new URL('/api/connection', other.url))).json();
+    assert.equal(done.progress.done, done.progress.total);
+  } finally {
+    await slowPage.close();
+    assert.equal((await other.stop()).code, 0);
+    slow.child.kill('SIGTERM');
+  }
+});

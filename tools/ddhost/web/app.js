@@ -101,6 +101,7 @@ async function waitForDevice() {
     $('connection').textContent = data.connection;
     showConnection(data);
     if (data.state !== 'connecting' && data.state !== 'uploading') return;
+    $('menu-title').textContent = 'Reading the device\'s values… ' + $('connection-state').textContent;
     await new Promise((resume) => setTimeout(resume, 250));
   }
 }

@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "ddhost_support.h"
@@ -79,6 +84,35 @@ std::size_t sent(const hartip_server::Server& server, std::uint8_t command) {
 
 const std::string ok = "response code 0 \"No specific error\", device status 0x00";
 
+// Runs ddhost with stdout into `out` and stderr on a pseudo terminal; returns what the terminal
+// showed.
+std::string stderrOnATerminal(const std::vector<std::string>& args, const std::filesystem::path& out) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return "no pseudo terminal";
+    const std::string side = ::ptsname(terminal);
+    std::vector<std::string> strings = args;
+    strings.insert(strings.begin(), QBX_DDHOST_PATH);
+    std::vector<char*> argv;
+    for (auto& a : strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(side.c_str(), O_RDWR | O_NOCTTY);
+        const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, 1);
+        ::dup2(err, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(terminal);  // read fails (EIO) once ddhost closed its side
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return shown;
+}
+
 class DdhostDeviceSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -134,24 +168,23 @@ TEST_F(DdhostDeviceSession, AForeignDeviceGetsExit6AndNothingAfterCommand0) {
 }
 
 TEST_F(DdhostDeviceSession, ScanShowsWhoAnswersAtEachPollingAddress) {
-    hartip_server::Server foreign(foreignDevice(3));
-    HostRun r = device(foreign.url(), {"--timeout", "30", "scan"});
+    // Our device at polling address 0, the other maker's at 3.
+    hartip_server::Server server([](const Bytes& request) -> std::optional<Bytes> {
+        if (isShort(request) && (request[1] & 0x3F) == 0) return ourDevice(request);
+        return foreignDevice(3)(request);
+    });
+    HostRun r = device(server.url(), {"scan"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.lines(), (std::vector<std::string>{
+                             "polling address 0: manufacturer 0x11, device type 0x0C, device revision 2, device id "
+                             "0x001234, universal revision 5: described by QBXORV_Z110a0201.KernelInformation",
                              "polling address 3: manufacturer 0xF9, device type 0xFD, device revision 1, device id "
                              "0x001234, universal revision 7: no registered component describes it",
-                             "1 device answers at polling addresses 0 to 63",
+                             "2 devices answer at polling addresses 0 to 63",
                          }));
-    const auto frames = foreign.frames();
+    const auto frames = server.frames();
     ASSERT_EQ(frames.size(), 64u);
     for (std::uint8_t a = 0; a < 64; ++a) EXPECT_EQ(frames[a], withChecksum({0x02, static_cast<std::uint8_t>(0x80 | a), 0, 0}));
-
-    Simulator sim;
-    HostRun ours = device(sim.url(), {"--timeout", "30", "scan"});
-    ASSERT_EQ(ours.exitCode, 0) << ours.err;
-    EXPECT_EQ(ours.lines().at(0),
-              "polling address 0: manufacturer 0x11, device type 0x0C, device revision 2, device id 0x01E240, universal "
-              "revision 5: described by QBXORV_Z110a0201.KernelInformation");
 }
 
 TEST_F(DdhostDeviceSession, ATagFindsTheDeviceWithCommand11) {
@@ -220,6 +253,33 @@ TEST_F(DdhostDeviceSession, TheDiagnosticCodeOfDdsimIsRead) {
     HostRun r = device(sim.url(), {"read", "diagnostic_code"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("[diagnostic_code] = 513"));
+}
+
+// Long work shows how far it is on one line of a terminal, cleared at the end; not with --json, and
+// not in a pipe (the other tests see an empty stderr).
+TEST_F(DdhostDeviceSession, ProgressOnATerminalOnly) {
+    Simulator sim;
+    const std::string shown =
+        stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload"}, *dir / "upload.out");
+    EXPECT_THAT(shown, HasSubstr("\r\033[Kddhost: device 0/"));
+    EXPECT_THAT(shown, HasSubstr(": command 144 read_unit_parameter 113"));
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
+    EXPECT_THAT(shell_support::readText(*dir / "upload.out"), HasSubstr("command 0 read_unique_identifier: " + ok));
+
+    EXPECT_EQ(stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload", "--json"},
+                                *dir / "upload.json"),
+              "");
+}
+
+// The link's own thread (the HART-IP keep-alive timer) leaves SIGTERM to serve, which ends cleanly.
+TEST_F(DdhostDeviceSession, ServeWithADeviceEndsCleanlyOnSigterm) {
+    Simulator sim;
+    ddsim_support::Child serve({QBX_DDHOST_PATH, "--registry", registry().string(), "--device", sim.url(), "serve", "--port", "0"},
+                               *dir / "serve.out", *dir / "serve.err");
+    const auto line = ddsim_support::firstLine(*dir / "serve.out", serve);
+    ASSERT_TRUE(line) << shell_support::readText(*dir / "serve.err");
+    EXPECT_THAT(*line, HasSubstr("serving on http://127.0.0.1:"));
+    EXPECT_EQ(serve.stop(SIGTERM), 0) << shell_support::readText(*dir / "serve.err");
 }
 
 TEST_F(DdhostDeviceSession, ExitCodes) {

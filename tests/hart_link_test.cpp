@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostFixture.h"
@@ -131,6 +132,92 @@ TEST_F(HartLink, IdentifiesByPollingAddressThenUsesTheLongAddress) {
     EXPECT_EQ(pv.responseCode, 0);
     EXPECT_EQ(pv.updated,
               (std::vector<std::string>{"response_code", "device_status", "calibration_unit", "measured_parameter"}));
+}
+
+// A link that knows the device it describes checks command 0 before anything else; another device
+// gets nothing more, however often it is asked.
+TEST_F(HartLink, AnotherDeviceGetsNothingAfterCommand0) {
+    auto fake = std::make_unique<FakeTransport>();
+    FakeTransport* wire = fake.get();
+    LinkOptions options;
+    options.expected = DeviceIdentity{0x11, 0x0C, 3};  // our kIdentity is device revision 2
+    options.componentFor = [](const DeviceIdentity& found) -> std::optional<std::string> {
+        return found == DeviceIdentity{0x11, 0x0C, 2} ? std::optional<std::string>("Rev2.KernelInformation") : std::nullopt;
+    };
+    DeviceLink strict(host, std::move(fake), options);
+    wire->replies = {kIdentity, kIdentity};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            strict.send(1);
+            ADD_FAILURE() << "sent to another device";
+        } catch (const IdentityError& e) {
+            EXPECT_EQ(e.found(), (DeviceIdentity{0x11, 0x0C, 2}));
+            EXPECT_STREQ(e.what(),
+                         "the device is not the one this component describes: it is manufacturer 0x11, device type "
+                         "0x0C, device revision 2, the component describes manufacturer 0x11, device type 0x0C, device "
+                         "revision 3; the registered component Rev2.KernelInformation describes it");
+        }
+    }
+    EXPECT_THROW(strict.upload(), IdentityError);
+    EXPECT_EQ(wire->requests.size(), 1u);
+
+    // The expected device at polling address 5.
+    auto other = std::make_unique<FakeTransport>();
+    wire = other.get();
+    options.expected = DeviceIdentity{0x11, 0x0C, 2};
+    options.pollingAddress = 5;
+    DeviceLink matching(host, std::move(other), options);
+    Bytes atFive = kIdentity;
+    atFive[1] = 0x85;
+    atFive.back() ^= 0x80 ^ 0x85;
+    wire->replies = {atFive, reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00})};
+    EXPECT_EQ(matching.send(1).responseCode, 0);
+    EXPECT_EQ(wire->requests[0], (Bytes{0x02, 0x85, 0x00, 0x00, 0x87}));
+    EXPECT_EQ(matching.identity(), (DeviceIdentity{0x11, 0x0C, 2}));
+}
+
+// With a tag, command 11 to the broadcast address finds the device.
+TEST_F(HartLink, ATagFindsTheDeviceByBroadcast) {
+    auto fake = std::make_unique<FakeTransport>();
+    FakeTransport* wire = fake.get();
+    LinkOptions options;
+    options.tag = "LT-101";
+    DeviceLink byTag(host, std::move(fake), options);
+    // The reply from the broadcast address with command 0's data.
+    Bytes found{0x86, 0x80, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x0E, 0x00, 0x00, 0xFE, 0x11, 0x0C, 0x05,
+                0x05, 0x02, 0x03, 0x19, 0x01, 0x01, 0x23, 0x45};
+    wire->replies = {withChecksum(found), reply(1, {0x00, 0x00, 0x2D, 0x41, 0x4C, 0x00, 0x00})};
+    byTag.send(1);
+    ASSERT_EQ(wire->requests.size(), 2u);
+    // Long frame to address 0, command 11, six bytes of packed ASCII "LT-101  ".
+    EXPECT_EQ(Bytes(wire->requests[0].begin(), wire->requests[0].begin() + 8),
+              (Bytes{0x82, 0x80, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x06}));
+    EXPECT_EQ(wire->requests[1], (Bytes{0x82, 0x91, 0x0C, 0x01, 0x23, 0x45, 0x01, 0x00, 0x79}));
+}
+
+// Long work says how far it is; the connection's state follows the exchanges.
+TEST_F(HartLink, UploadProgressAndConnectionState) {
+    identify();
+    std::vector<Progress> steps;
+    link->setProgress([&](const Progress& p) { steps.push_back(p); });
+    std::vector<ConnectionState> states;
+    link->setConnectionListener([&](ConnectionState s) { states.push_back(s); });
+    bool lost = true;
+    device->answer = [&](const Bytes& request) -> Bytes {
+        if (std::exchange(lost, false)) throw TransportError("no answer within 300 ms");
+        return reply(request[6], {0x40, 0x00});  // an error code: status only, valid for every command
+    };
+    const auto exchanges = link->upload();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.size(), exchanges.size() + 1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].done, i);
+        EXPECT_EQ(steps[i].total, exchanges.size());
+    }
+    EXPECT_EQ(steps.front().text, "command 0 read_unique_identifier");
+    EXPECT_EQ(steps.back().text, "done");
+    EXPECT_EQ(states, (std::vector<ConnectionState>{ConnectionState::Lost, ConnectionState::Online}));
+    EXPECT_EQ(link->connectionState(), ConnectionState::Online);
 }
 
 TEST_F(HartLink, ADeviceThatDoesNotIdentifyItselfGetsNoOtherCommand) {
@@ -398,6 +485,12 @@ TEST_F(HartLink, ZDistanceWrittenByItsPostEditMethod) {
             EXPECT_TRUE(call.args.at(1) == Variant(Int32{7}));
         }
     EXPECT_EQ(reported, 1);
+
+    // A send whose reply is lost ends the run with its own error type, and is not sent again.
+    device->requests.clear();
+    EXPECT_THROW(host.runMethod("post_edit_V7H1"), OutcomeUnknownError);
+    EXPECT_EQ(device->requests.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(link->lastSendFailure()), OutcomeUnknownError);
     host.connect(nullptr);
 }
 

@@ -142,6 +142,7 @@ void closeSession(Peer& peer, std::uint8_t s) {
 HartIpTimeouts quick() {
     HartIpTimeouts t;
     t.reply = 300ms;
+    t.session = 300ms;
     return t;
 }
 

@@ -34,6 +34,7 @@ TEST(Ddhost, RegisterInfoUnregister) {
     for (const std::string& line : {
              "  QBXORV_Z110a0201.KernelInformation: {22A3D10B-053E-4BDD-A45A-FB761D08E943} in " + component.string(),
              "  QBXORV_Z110a0201.DDDataModel: {17C9CA56-D3A0-45C0-AEB7-6AB61BB43E43} in " + component.string(),
+             std::string("  HART device: manufacturer 0x11, device type 0x0C, device revision 2\n"),
              std::string("  DeviceName: \"Sondrel II / QTR 23x / V2.0\"\n"),
              std::string("  GetLocalVersion: \" 1.4.188.39\"\n"),
              "  ServerPath: \"" + component.parent_path().string() + "\"\n",

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,8 +15,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace QBXHartComps::hart {
 
@@ -80,7 +82,12 @@ HartIpClient::HartIpClient(HartIpEndpoint endpoint, HartIpTimeouts timeouts)
     : endpoint_(std::move(endpoint)), timeouts_(timeouts) {
     open();
     everOpen_ = true;
+    // The timer is the library's own thread: process signals stay with the threads that handle them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     timer_ = std::thread([this] { keepAlives(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 HartIpClient::~HartIpClient() {
@@ -253,9 +260,10 @@ Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
     sendAll(message);
 
     // The server must answer this request before anything else: every mismatch is a broken protocol.
-    const Clock::time_point deadline = Clock::now() + timeouts_.reply;
+    const std::chrono::milliseconds wait = id == PassThrough ? timeouts_.reply : timeouts_.session;
+    const Clock::time_point deadline = Clock::now() + wait;
     std::uint8_t header[headerSize];
-    receive(header, headerSize, deadline);
+    receive(header, headerSize, deadline, wait);
     const std::uint8_t type = header[1], status = header[3];
     const auto sequence = static_cast<std::uint16_t>(header[4] << 8 | header[5]);
     const std::size_t count = static_cast<std::size_t>(header[6] << 8 | header[7]);
@@ -271,7 +279,7 @@ Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
     }
     if (count < headerSize) throw broken("with a byte count of " + std::to_string(count));
     Bytes reply(count - headerSize);
-    receive(reply.data(), reply.size(), deadline);
+    receive(reply.data(), reply.size(), deadline, wait);
     lastTraffic_ = Clock::now();
 
     if (type == Error || type == Nak) {
@@ -307,12 +315,14 @@ void HartIpClient::sendAll(const Bytes& message) {
         pollfd p{socket_, POLLOUT, 0};
         if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
             drop();
-            throw TransportError(endpoint_.text() + " took no data for " + std::to_string(timeouts_.reply.count()) + " ms");
+            throw TransportError(endpoint_.text() + " took no data for " + std::to_string(timeouts_.reply.count()) + " ms",
+                                 sent != 0);
         }
     }
 }
 
-void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_point deadline) {
+void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_point deadline,
+                           std::chrono::milliseconds wait) {
     std::size_t got = 0;
     while (got < size) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -321,7 +331,7 @@ void HartIpClient::receive(std::uint8_t* into, std::size_t size, Clock::time_poi
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
             drop();
-            throw TransportError("no answer from " + endpoint_.text() + " within " + std::to_string(timeouts_.reply.count()) +
+            throw TransportError("no answer from " + endpoint_.text() + " within " + std::to_string(wait.count()) +
                                  " ms");
         }
         ssize_t n = ::recv(socket_, into + got, size - got, 0);

@@ -108,6 +108,7 @@ Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& defini
     e.command = number;
     e.name = host_.state().commandName(number);
     const DecodedReply decoded = carry(request, read, [&](const Reply& reply) {
+        e.retries = retries_;
         e.deviceStatus = reply.payload[1];
         if (!reply.communicationError()) return codec.decodeReply(reply.payload);
         // Not a response code: the device could not read the request and did not carry it out.
@@ -119,7 +120,6 @@ Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& defini
         log_.push_back(e);
         throw CommunicationError(command, e.commStatus);
     });
-    e.retries = retries_;
     e.responseCode = decoded.responseCode;
     e.updated = store(host_, decoded);
     log_.push_back(e);

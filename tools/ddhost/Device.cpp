@@ -5,8 +5,8 @@
 #include <ostream>
 #include <set>
 
-#include "platform/HartDevices.h"
 #include "session/Language.h"
+#include "tools/ddhost/DeviceRegistry.h"
 
 namespace ddhost {
 
@@ -52,24 +52,13 @@ hart::LinkOptions linkOptions(const Context& context) {
     hart::LinkOptions options;
     options.pollingAddress = context.pollingAddress;
     options.tag = context.tag;
-    for (const auto& [key, values] : keys) {
-        auto device = platform::HartDeviceKey::parse(key);
-        auto progId = values.find("");
-        if (device && progId != values.end() && progId->second == progIdKernelInformation)
-            options.expected = hart::DeviceIdentity{device->manufacturer, device->deviceType, device->deviceRevision};
-    }
+    options.expected = registeredDevice(keys, progIdKernelInformation);
     if (!options.expected) {
         throw Failure(ExitRegistry, std::string("the registration of ") + progIdKernelInformation +
                                         " names no HART device: register the component again");
     }
     options.componentFor = [keys](const hart::DeviceIdentity& found) { return componentFor(keys, found); };
     return options;
-}
-
-std::optional<std::string> componentFor(const platform::Registry::Keys& keys, const hart::DeviceIdentity& identity) {
-    auto entry = keys.find(platform::HartDeviceKey{identity.manufacturer, identity.deviceType, identity.deviceRevision}.key());
-    if (entry == keys.end() || !entry->second.contains("")) return std::nullopt;
-    return entry->second.at("");
 }
 
 ProgressLine::~ProgressLine() {

@@ -20,9 +20,6 @@ namespace ddhost {
 // the identity that the component's registration names. Failure(ExitRegistry) when the
 // registration names no device.
 QBXHartComps::hart::LinkOptions linkOptions(const Context& context);
-// The ProgID of the registered component that describes `identity`, from the registry's keys.
-std::optional<std::string> componentFor(const platform::Registry::Keys& keys,
-                                        const QBXHartComps::hart::DeviceIdentity& identity);
 
 // One line on stderr that shows how far long work is, rewritten in place; cleared at the end.
 class ProgressLine {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "tools/ddhost/DeviceRegistry.h"
 #include "tools/ddhost/Loader.h"
 
 namespace ddhost {
@@ -106,6 +107,10 @@ int runInfo(Context& context, const Args& args) {
     }
     if (missing) throw *missing;
     printTypeLibraries(out, keys, kernelInformation->clsid);
+    if (auto device = registeredDevice(keys, progIdKernelInformation))
+        out << "  HART device: " << device->text() << "\n";
+    else
+        out << "  HART device: not registered\n";
 
     Libraries libraries;
     {

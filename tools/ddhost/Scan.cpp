@@ -4,6 +4,7 @@
 
 #include "hostlib/HartScan.h"
 #include "tools/ddhost/Device.h"
+#include "tools/ddhost/DeviceRegistry.h"
 
 namespace ddhost {
 

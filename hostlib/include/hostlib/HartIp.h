@@ -28,7 +28,8 @@ HartIpEndpoint parseHartIpUrl(std::string_view url);
 
 struct HartIpTimeouts {
     std::chrono::milliseconds connect{3000};
-    std::chrono::milliseconds reply{3000};             // for every message awaited from the server
+    std::chrono::milliseconds reply{3000};             // for the device's answer to a pass-through request
+    std::chrono::milliseconds session{3000};           // for the server's answer to session initiate, keep-alive, close
     std::chrono::milliseconds inactivityClose{60000};  // asked of the server at session initiate
     // A session idle this long gets a keep-alive (at the latest after a third of the inactivity
     // time that the server chose), from a timer of the client's own.
@@ -73,7 +74,9 @@ private:
     // Sends one request with message id `id` and returns the body of the server's response.
     Bytes transact(std::uint8_t id, const Bytes& body);
     void sendAll(const Bytes& message);
-    void receive(std::uint8_t* into, std::size_t size, std::chrono::steady_clock::time_point deadline);
+    // Reads `size` bytes by `deadline`, `wait` after the request was sent.
+    void receive(std::uint8_t* into, std::size_t size, std::chrono::steady_clock::time_point deadline,
+                 std::chrono::milliseconds wait);
     // Whether the server closed the connection (or reset it) while it was idle.
     bool closedByPeer() const;
 

@@ -59,7 +59,7 @@ using ProgressCallback = std::function<void(const Progress&)>;
 // TransportError (the transport, or a device that does not identify itself), FrameError (a
 // malformed reply), CommunicationError (the device's communication-error report), CodecError (a
 // request that cannot be built; nothing is sent), IdentityError, NotCarriedError and
-// OutcomeUnknownError. No failure changes a value in the host.
+// OutcomeUnknownError. A failed write leaves the host with the variable's previous value.
 //
 // A read whose reply is lost or garbled is sent again, up to LinkOptions::readRetries times; any
 // other command is sent once: when its reply is lost, OutcomeUnknownError.
@@ -115,10 +115,10 @@ public:
 private:
     struct Target;
     void ensureIdentified();
-    // Encodes `definition`, exchanges it with the device, stores what the reply carries and logs it.
     // Where a request goes: the polling address (short frame), all devices (the broadcast
     // address, command 11 only) or the identified device's long address.
     enum class Addressing { Polling, Broadcast, Unique };
+    // Encodes `definition`, exchanges it with the device, stores what the reply carries and logs it.
     Exchange exchange(Int16 number, const Ptr<CommandDefinition>& definition, Addressing addressing);
     // Sends the request and decodes its checked reply with `decode`: a read again after a lost
     // or garbled reply, any other command once.

@@ -305,6 +305,16 @@ TEST_F(DdhostDeviceSession, ExitCodes) {
         EXPECT_TRUE(oneLine(r.err)) << r.err;
         EXPECT_THAT(r.err, HasSubstr(c.message));
     }
+
+    // A registration that does not say which device the component describes: nothing is sent.
+    const auto old = *dir / "old-registry.txt";
+    std::filesystem::copy_file(registry(), old, std::filesystem::copy_options::overwrite_existing);
+    platform::Registry(old).update([](platform::Registry::Keys& k) { k.erase("HARTDevice\\11-0C-02"); });
+    hartip_server::Server server(ourDevice);
+    HostRun r = device(server.url(), {"upload"}, old);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("the registration of QBXORV_Z110a0201.KernelInformation names no HART device"));
+    EXPECT_TRUE(server.frames().empty());
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ TEST_F(DdhostDevice, TheCommandLineWritesAndRejectsWhatThePageDoes) {
         {{"write", "echo_suppress", "9"}, 2, "write: echo_suppress has no entry 9"},
         {{"write", "alarm_selection_code_1", "LOW"}, 2, "write: alarm_selection_code_1 has no entry LOW"},
         {{"write", "tag", "pump-7b"}, 2, "'p' is not one of them"},
+        {{"write", "comm_status", "0"}, 2, "write: no write command of the device carries comm_status"},
     };
     Simulator sim;
     for (const Case& c : cases) {

@@ -98,6 +98,8 @@ int runWrite(Context& context, const Args& args) {
     show(device, context.out, json, identified);
     session.reportDiagnostics();
     if (failure) throw *failure;
+    // A value that only a host keeps would end with this process.
+    if (outcome.hostOnly) throw Failure(ExitUsage, "write: no write command of the device carries " + name);
     switch (outcome.status) {
         case ::session::WriteStatus::Written: return ExitOk;
         case ::session::WriteStatus::Rejected: throw Failure(ExitUsage, "write: " + outcome.message);

@@ -40,6 +40,10 @@ Options parseOptions(std::span<char* const> args) {
             options.help = true;
             return options;
         }
+        if (option == "--version") {
+            options.version = true;
+            return options;
+        }
         if (option == "--allow-remote") {
             options.allowRemote = true;
             continue;
@@ -107,8 +111,9 @@ void printUsage(std::ostream& out) {
            "  --drop CMD        carry out command CMD but lose its reply (repeatable)\n"
            "  --drop-every N    lose every N-th reply\n"
            "  -h, --help        this text\n"
+           "  --version         the version of ddsim\n"
            "\n"
-           "exit codes: 0 stopped by a signal or --help; 1 cannot listen; 2 wrong arguments\n";
+           "exit codes: 0 stopped by a signal, --help or --version; 1 cannot listen; 2 wrong arguments\n";
 }
 
 }  // namespace ddsim

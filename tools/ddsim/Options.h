@@ -19,6 +19,7 @@ struct Options {
     unsigned maxIdleMs = 300000;      // the longest inactivity time a session gets
     Faults faults;
     bool help = false;
+    bool version = false;
 };
 
 // A command line that ddsim cannot run with; the text says why.

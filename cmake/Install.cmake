@@ -65,5 +65,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/QBXHartComps.pc.in ${CMAKE_BINARY_DIR}/
 install(FILES ${CMAKE_BINARY_DIR}/package/QBXHartComps.pc DESTINATION ${QBX_PKGCONFIG_DIR})
 
 # The example an integrator starts from, and the project's texts.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/minimal-host DESTINATION ${QBX_DOC_DIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/minimal-host/main.cpp ${CMAKE_SOURCE_DIR}/examples/minimal-host/CMakeLists.txt
+              ${CMAKE_SOURCE_DIR}/examples/minimal-host/Makefile
+        DESTINATION ${QBX_DOC_DIR}/examples/minimal-host)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION ${QBX_DOC_DIR})

@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ddhost_support.h"
 #include "ddsim_support.h"
 #include "json_reader.h"
@@ -56,7 +59,9 @@ TEST_F(DdhostDevice, UploadShowsEveryExchangeThenTheValuesWithTheirUnits) {
                            "command 12 read_message", "command 13 read_tag_descriptor_date", "command 14 read_pv_sensor_info",
                            "command 15 read_pv_output_info", "command 16 read_final_assembly_number",
                            "command 48 read_additional_transmitter_status", "command 142 read_display_format"};
-    for (std::size_t i = 0; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": " + ok);
+    // The device status where it changes: here only in the first line.
+    EXPECT_EQ(lines[0], std::string(first[0]) + ": " + ok);
+    for (std::size_t i = 1; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": response code 0 \"No specific error\"");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 48);
     // Units: from a unit relation, a unit variable's enumeration, a constant unit; texts and enumerations.
     EXPECT_THAT(lines, Contains("  Z-DISTANCE [z_distance] = 0.250 m"));
@@ -67,6 +72,93 @@ TEST_F(DdhostDevice, UploadShowsEveryExchangeThenTheValuesWithTheirUnits) {
     // The status bytes belong to each exchange and are not listed as values.
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("[device_status] =")));
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DdhostDevice, UploadShowsTheDeviceStatusWhereItChanges) {
+    Simulator sim({"--status", "0x01"});
+    HostRun r = device(sim, {"upload"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bits = "device status 0x01 (Process applied to the primary variable is outside the operating limits of the field device)";
+    const std::vector<std::string> lines = r.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(bits); }), 1) << r.out;
+}
+
+// The device's health: its summary, the conditions set in the chosen language and the exit code
+// that scripts and monitoring see.
+TEST_F(DdhostDevice, StatusDecodesTheStatusBytesAndExits8OnAFailure) {
+    struct Case {
+        std::vector<std::string> device;  // ddsim's options
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{}, {}, 0, {"health: ok", "device status 0x00, additional status 0x00 0x00 0x00 0x00 0x00 0x00"}},
+        {{"--status", "0x91"}, {}, 8,
+         {"health: failure",
+          "  warning: Process applied to the primary variable is outside the operating limits of the field device [device_status bit 0x01]",
+          "  info: Field device has more status available [device_status bit 0x10]",
+          "  failure: Field device has malfunctioned due to a hardware error or failure [device_status bit 0x80]"}},
+        {{"--status48", "0x10"}, {"--lang", "de"}, 8,
+         {"health: failure", "device status 0x10, additional status 0x10 0x00 0x00 0x00 0x00 0x00",
+          "  failure: HARDWARE-FEHLER SIEHE BETRIEBS- ANLEITUNG FEHLER NR. 115 [xmtr_specific_status_0 bit 0x10]"}},
+        {{"--status48", "0x20"}, {}, 0,
+         {"health: warning", "  warning: INITIALIZATION PLEASE WAIT WARNING NO. 103 [xmtr_specific_status_0 bit 0x20]"}},
+        {{"--echo-loss"}, {}, 8,
+         {"health: failure", "  failure: SIGNAL NOT USABLE ERROR NO. 641 [xmtr_specific_status_2 bit 0x20]"}},
+        {{"--status", "0x40"}, {}, 0,
+         {"health: ok", "  info: A modification has been made to the configuration of the field device [device_status bit 0x40]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.device));
+        Simulator sim(c.device);
+        std::vector<std::string> args = {"status"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        HostRun r = device(sim, args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        for (const std::string& line : c.lines) EXPECT_THAT(r.lines(), Contains(line)) << r.out;
+        if (c.exitCode == 8) EXPECT_EQ(r.err, "ddhost: status: the device reports a failure\n");
+    }
+    Simulator failing({"--status", "0x80"});
+    HostRun r = device(failing, {"status", "--json"});
+    EXPECT_EQ(r.exitCode, 8);
+    const Json status = JsonReader::parse(r.out);
+    EXPECT_EQ(status["health"].text, "failure");
+    EXPECT_EQ(status["deviceStatus"].number, 128);
+    ASSERT_EQ(status["conditions"].items.size(), 1u);
+    EXPECT_EQ(status["conditions"][0]["severity"].text, "failure");
+}
+
+// The device converts what it stores in a unit when the unit changes: the same level, read back
+// in the new unit.
+TEST_F(DdhostDevice, AUnitChangeConvertsTheStoredValue) {
+    Simulator sim;
+    HostRun write = device(sim, {"write", "calibration_unit", "44"});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    HostRun read = device(sim, {"read", "measured_parameter", "--json"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    const Json json = JsonReader::parse(read.out);
+    EXPECT_NEAR(json["values"]["measured_parameter"].number, 2.75 / 0.3048, 1e-4);
+    EXPECT_EQ(json["values"]["calibration_unit"].number, 44);
+}
+
+// The tank fills: the level, the distance and the current move between two reads, together.
+TEST_F(DdhostDevice, TheTankMovesBetweenReads) {
+    Simulator sim({"--fill-rate", "30"});  // half a metre a second
+    // Commands 2 and 3: the current, percent of range and the measured value, a few milliseconds apart.
+    auto readAll = [&] {
+        HostRun r = device(sim, {"read", "output_current", "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return JsonReader::parse(r.out)["values"];
+    };
+    const Json first = readAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const Json second = readAll();
+    const double level = second["measured_parameter"].number;
+    EXPECT_GT(level, first["measured_parameter"].number);
+    // 4 to 20 mA over the span from empty (5.5 m) to full (0.5 m).
+    EXPECT_NEAR(second["output_current"].number, 4 + 16 * level / 5.0, 0.05);
+    EXPECT_NEAR(second["percent_range"].number, level / 5.0 * 100, 0.3);
 }
 
 TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {

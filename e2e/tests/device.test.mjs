@@ -1,10 +1,10 @@
 // ddhost serve with a device behind it: ddsim, the simulated Sondrel II, over HART-IP. Values come
 // from the device, writes and method runs go to it.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { ddhost, ddsim, launchBrowser, screenshot, startServe } from './support.mjs';
+import { ddhost, launchBrowser, screenshot, startServe, startSimulator } from './support.mjs';
 
 let simulator;
 let device;
@@ -13,21 +13,6 @@ let browser;
 let page;
 
 const row = (name) => page.locator(`#entries tr.variable[data-name="${name}"]`);
-
-// Starts `ddsim --port 0 ARGS...`; resolves with the process and its hart-ip:// address.
-async function startSimulator(args = []) {
-  const child = spawn(ddsim, ['--port', '0', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = await new Promise((found, failed) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = /ddsim listening on (\S+):(\d+)/.exec(out);
-      if (match) found(`hart-ip://127.0.0.1:${match[2]}`);
-    });
-    child.on('exit', (code) => failed(new Error(`ddsim ended with ${code}`)));
-  });
-  return { child, address };
-}
 
 before(async () => {
   ({ child: simulator, address: device } = await startSimulator());

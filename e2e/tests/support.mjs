@@ -47,6 +47,21 @@ export async function startServe(args = [], global = []) {
   };
 }
 
+// Starts `ddsim --port 0 ARGS...`; resolves with the process and its hart-ip:// address.
+export async function startSimulator(args = []) {
+  const child = spawn(ddsim, ['--port', '0', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const address = await new Promise((found, failed) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = /ddsim listening on (\S+):(\d+)/.exec(out);
+      if (match) found(`hart-ip://127.0.0.1:${match[2]}`);
+    });
+    child.on('exit', (code) => failed(new Error(`ddsim ended with ${code}`)));
+  });
+  return { child, address };
+}
+
 export async function launchBrowser() {
   const profile = mkdtempSync(join(tmpdir(), 'ddhost-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {

@@ -23,6 +23,7 @@ enum Exit : int {
     ExitClass = 5,     // the library does not provide a registered class
     ExitDevice = 6,    // the device cannot be reached, does not answer in time or breaks the protocol
     ExitRefused = 7,   // the device answered a read or write with an error response code
+    ExitDeviceFailure = 8,  // status: the device reports a failure
 };
 
 // A failure that ends the command: one line for stderr and the exit code.
@@ -63,5 +64,6 @@ int runUpload(Context& context, const Args& args);
 int runRead(Context& context, const Args& args);
 int runWrite(Context& context, const Args& args);
 int runScan(Context& context, const Args& args);
+int runStatus(Context& context, const Args& args);
 
 }  // namespace ddhost

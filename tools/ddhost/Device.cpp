@@ -124,7 +124,7 @@ bool DeviceConnection::refused(const hart::Exchange& exchange) {
     return type != typeSuccess && type != typeWarning && type != typeDataEntryWarning;
 }
 
-std::string DeviceConnection::line(const hart::Exchange& exchange) {
+std::string DeviceConnection::line(const hart::Exchange& exchange, bool withStatus) {
     std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name + ": ";
     char status[8];
     if (exchange.commStatus != 0) {
@@ -136,11 +136,13 @@ std::string DeviceConnection::line(const hart::Exchange& exchange) {
         std::string shown = description(exchange);
         text += shown.empty() ? " (not defined for this command)" : " \"" + shown + "\"";
     }
-    std::snprintf(status, sizeof status, "0x%02X", exchange.deviceStatus);
-    text += std::string(", device status ") + status;
+    if (withStatus) {
+        std::snprintf(status, sizeof status, "0x%02X", exchange.deviceStatus);
+        text += std::string(", device status ") + status;
+    }
     if (exchange.retries != 0) text += ", after " + std::to_string(exchange.retries) + " lost or garbled replies";
     auto* deviceStatus = session_.host().variable("device_status");
-    if (exchange.deviceStatus != 0 && deviceStatus && show_.computed("device_status")) {
+    if (withStatus && exchange.deviceStatus != 0 && deviceStatus && show_.computed("device_status")) {
         if (std::string bits = show_.bitsText(*deviceStatus, exchange.deviceStatus); !bits.empty()) text += " (" + bits + ")";
     }
     return text;
@@ -158,8 +160,13 @@ std::vector<std::string> DeviceConnection::updated(std::size_t from) const {
     return names;
 }
 
-void DeviceConnection::print(std::ostream& out, std::size_t valuesFrom) {
-    for (const hart::Exchange& exchange : link_->log()) out << line(exchange) << "\n";
+void DeviceConnection::print(std::ostream& out, std::size_t valuesFrom, bool statusChangesOnly) {
+    std::optional<std::uint8_t> shownStatus;
+    for (const hart::Exchange& exchange : link_->log()) {
+        const bool changed = shownStatus != exchange.deviceStatus;
+        out << line(exchange, changed || !statusChangesOnly) << "\n";
+        shownStatus = exchange.deviceStatus;
+    }
     for (const std::string& name : updated(valuesFrom)) out << "  " << show_.variableLine(name) << "\n";
 }
 

@@ -77,12 +77,14 @@ public:
     // Whether the response code is an error (not success, not a warning) for its command.
     bool refused(const QBXHartComps::hart::Exchange& exchange);
 
-    // "command 0 read_unique_identifier: response code 0 "No specific error", device status 0x00"
-    std::string line(const QBXHartComps::hart::Exchange& exchange);
+    // "command 0 read_unique_identifier: response code 0 "No specific error", device status 0x00";
+    // without the status byte and its bits unless `withStatus`.
+    std::string line(const QBXHartComps::hart::Exchange& exchange, bool withStatus = true);
     // Every exchange of the link's log, one a line, then each variable that the exchanges from
     // `valuesFrom` on set (once, in the order first set) with its value and unit. The status bytes
-    // of every reply are in the exchange lines and not repeated.
-    void print(std::ostream& out, std::size_t valuesFrom);
+    // of every reply are in the exchange lines and not repeated; with `statusChangesOnly`, only in
+    // the first line and where the status differs from the exchange before.
+    void print(std::ostream& out, std::size_t valuesFrom, bool statusChangesOnly = false);
     // The same as one JSON document: {"exchanges": [...], "values": {...}}.
     void printJson(std::ostream& out, std::size_t valuesFrom);
     // One exchange as a JSON object.

@@ -47,6 +47,10 @@ constexpr Command commands[] = {
      DeviceUse::Required},
     {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,
      DeviceUse::Required},
+    {"status", "status [--json] [--lang en|de|fr|it|kt]",
+     "with --device: the device's health (OK, warning or failure) and the status bits that are set, from the "
+     "status byte and command 48",
+     runStatus, DeviceUse::Required},
     {"scan", "scan", "with --device: which devices answer command 0 at polling addresses 0 to 63, and who they are",
      runScan, DeviceUse::Required},
     {"write", "write VARIABLE VALUE [--json]",
@@ -76,7 +80,8 @@ void usage(std::ostream& out) {
            "  5 the library does not provide a registered class\n"
            "  6 the device cannot be reached, does not answer in time, breaks the protocol, reports a\n"
            "    communication error, is not the device the component describes, or a write's outcome is unknown\n"
-           "  7 the device answered a read or write with an error response code\n";
+           "  7 the device answered a read or write with an error response code\n"
+           "  8 status: the device reports a failure\n";
 }
 
 std::filesystem::path executableFolder() {

@@ -1,5 +1,5 @@
 // ddhost --device URL upload: every value that the device's read commands carry, shown with
-// the exchanges that carried them.
+// the exchanges that carried them; the device status where it changes.
 #include <algorithm>
 #include <iostream>
 
@@ -18,7 +18,7 @@ int runUpload(Context& context, const Args& args) {
     session.host().record(false);
     DeviceConnection device(context, session);
     std::optional<Failure> failure = device.attempt("upload", [&] { device.link().upload(); });
-    json ? device.printJson(context.out, 0) : device.print(context.out, 0);
+    json ? device.printJson(context.out, 0) : device.print(context.out, 0, true);
     session.reportDiagnostics();
     if (failure) throw *failure;
     const auto& log = device.link().log();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/ddsim/Matrix.h"
+#include "tools/ddsim/Units.h"
 #include "tools/ddsim/Variables.h"
 
 namespace ddsim {
@@ -66,6 +67,15 @@ Outcome transfer(Device& device, const Command& command, ByteView request) {
         at += sizeOf(item);
     }
     return succeeded(encode(device, command.reply));
+}
+
+// Command 44: the primary variable's unit; what the device stores in that unit is converted to it.
+Outcome writePvUnit(Device& device, const Command& command, ByteView request) {
+    const std::uint32_t before = device.unsignedValue("calibration_unit");
+    Outcome outcome = transfer(device, command, request);
+    if (outcome.code == code::success)
+        convertStoredValues(device, "calibration_unit", before, device.unsignedValue("calibration_unit"));
+    return outcome;
 }
 
 // Command 11: only a device whose tag matches answers.
@@ -144,7 +154,10 @@ Outcome writeUnitParameter(Device& device, const Command& command, ByteView requ
         Check verdict = check(*v, bytes);
         if (verdict != Check::Valid) return failed(refusal(verdict, command));
     }
+    // The other values stored in this unit are converted; the one written comes in the new unit.
+    const std::uint32_t before = device.unsignedValue(unit.name);
     device.store(unit.name, Bytes(unitBytes.begin(), unitBytes.end()));
+    convertStoredValues(device, unit.name, before, device.unsignedValue(unit.name), value.name);
     device.store(value.name, Bytes(valueBytes.begin(), valueBytes.end()));
     return succeeded(matrixReply(device, *position));
 }
@@ -186,7 +199,7 @@ const std::vector<Command> commands = {
     {40, Operation::Command, {var("output_current")}, {var("output_current")}, {0, 3, 4, 5, 6, 7, 11, 16},
      fixLoopCurrent},
     {42, Operation::Command, {}, {}, {0, 6, 16}, masterReset},
-    {44, Operation::Write, {var("calibration_unit")}, {var("calibration_unit")}, {0, 2, 5, 6, 7, 16}, transfer},
+    {44, Operation::Write, {var("calibration_unit")}, {var("calibration_unit")}, {0, 2, 5, 6, 7, 16}, writePvUnit},
     {48, Operation::Read, {},
      {var("xmtr_specific_status_0"), var("xmtr_specific_status_1"), var("xmtr_specific_status_2"),
       var("xmtr_specific_status_3"), var("xmtr_specific_status_4"), var("xmtr_specific_status_5")},

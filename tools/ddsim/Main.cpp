@@ -55,7 +55,7 @@ int run(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     ddsim::Responder responder(ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode),
-                               options.faults);
+                               options.faults, options.tank);
     ddsim::Server server(responder, options.delayMs, {options.maxSessions, options.maxIdleMs});
     try {
         std::uint16_t port = server.listen(options.bindAddress, options.port);

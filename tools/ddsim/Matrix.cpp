@@ -75,6 +75,8 @@ const MatrixPosition* matrixPosition(std::uint8_t index) {
     return found == std::end(matrix) ? nullptr : found;
 }
 
+std::span<const MatrixPosition> matrixPositions() { return matrix; }
+
 bool isFormatTableIndex(std::uint8_t index) {
     return std::find(std::begin(formatTable), std::end(formatTable), index) != std::end(formatTable);
 }

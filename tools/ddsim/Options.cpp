@@ -26,6 +26,16 @@ unsigned number(std::string_view text, unsigned highest, const std::string& opti
     return value;
 }
 
+// A decimal number from 0 to `highest`.
+double decimal(const std::string& text, double highest, const std::string& option) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= highest)) {
+        throw UsageError(option + " needs a number from 0 to " + std::to_string(static_cast<int>(highest)));
+    }
+    return value;
+}
+
 // Command 48 carries six device-specific status bytes.
 constexpr std::size_t commandStatusBytes = 6;
 
@@ -50,6 +60,10 @@ Options parseOptions(std::span<char* const> args) {
         }
         if (option == "--allow-remote") {
             options.allowRemote = true;
+            continue;
+        }
+        if (option == "--echo-loss") {
+            options.tank.echoLoss = true;
             continue;
         }
         if (!option.starts_with("--")) throw UsageError("unexpected argument " + option + " (see ddsim --help)");
@@ -92,6 +106,12 @@ Options parseOptions(std::span<char* const> args) {
             if (options.command48.size() > commandStatusBytes) {
                 throw UsageError("--status48 takes at most " + std::to_string(commandStatusBytes) + " bytes");
             }
+        } else if (option == "--fill-rate") {
+            options.tank.fillRate = decimal(value, 1000, option);
+        } else if (option == "--drain-rate") {
+            options.tank.drainRate = decimal(value, 1000, option);
+        } else if (option == "--noise") {
+            options.tank.noise = decimal(value, 1000, option);
         } else if (option == "--diagnostic") {
             options.diagnosticCode = static_cast<std::uint16_t>(number(value, 0xFFFF, option));
         } else {
@@ -131,6 +151,14 @@ void printUsage(std::ostream& out) {
            "  --diagnostic N    the diagnostic code the device reports (0 to 65535)\n"
            "  -h, --help        this text\n"
            "  --version         the version of ddsim\n"
+           "\n"
+           "the tank (still by default, at its factory level of 2.75 m):\n"
+           "  --fill-rate R     the level rises by R per minute (distance unit) up to the full\n"
+           "                    calibration, then drains\n"
+           "  --drain-rate R    the level falls by R per minute down to empty (default: the fill rate)\n"
+           "  --noise N         the measured level varies by up to N either way\n"
+           "  --echo-loss       no echo: the device reports a malfunction and \"SIGNAL NOT USABLE\",\n"
+           "                    the loop current goes to its 3.6 mA alarm\n"
            "\n"
            "exit codes: 0 stopped by a signal, --help or --version; 1 cannot listen; 2 wrong arguments\n";
 }

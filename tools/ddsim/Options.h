@@ -21,6 +21,7 @@ struct Options {
     Faults faults;
     Bytes command48;                       // the first bytes of command 48's reply; empty: none given
     std::optional<std::uint16_t> diagnosticCode;
+    TankOptions tank;
     bool help = false;
     bool version = false;
 };

@@ -6,7 +6,8 @@
 
 namespace ddsim {
 
-Responder::Responder(Device device, Faults faults) : device_(std::move(device)), faults_(std::move(faults)) {}
+Responder::Responder(Device device, Faults faults, TankOptions tank)
+    : device_(std::move(device)), faults_(std::move(faults)), tank_(tank) {}
 
 // A short frame reaches the device at its polling address, and only with command 0. A long frame
 // reaches it at its unique address, or at the broadcast address (all zero) with command 11. The
@@ -31,6 +32,7 @@ std::optional<Bytes> Responder::respond(ByteView frame) {
     if (!request) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!addressedHere(*request)) return std::nullopt;
+    tank_.update(device_, Tank::Clock::now());
 
     Outcome outcome{code::notImplemented, {}, false};
     auto forced = faults_.forcedCodes.find(request->command);

@@ -11,6 +11,7 @@
 #include "tools/ddsim/Device.h"
 #include "tools/ddsim/Encoding.h"
 #include "tools/ddsim/Frames.h"
+#include "tools/ddsim/Tank.h"
 
 namespace ddsim {
 
@@ -25,7 +26,7 @@ struct Faults {
 
 class Responder {
 public:
-    Responder(Device device, Faults faults);
+    Responder(Device device, Faults faults, TankOptions tank = {});
 
     std::optional<Bytes> respond(ByteView frame);
 
@@ -36,6 +37,7 @@ private:
     std::mutex mutex_;
     Device device_;
     const Faults faults_;
+    Tank tank_;
     unsigned long replies_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // under one mutex, with what the page asks of them. Everything shown is computed by the component
 // when it is asked for. Two datasets: the live one, which a device may stand behind, and the
 // offline one, which is only ever held by its host. Method runs happen on a worker thread.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,6 +60,11 @@ public:
     Reply menuTree(const std::string& language);
     // One menu with its entries: variables (value, unit, type, handling, validity), sub-menus, methods.
     Reply menu(const std::string& name, const std::string& language, Dataset dataset = Dataset::Live);
+    // Which values a refresh reads from the device: those of the dynamic class, or all.
+    enum class Refresh { Dynamic, All };
+    // The live menu after reading its values from the device (as menu() without one), each read
+    // holding the host for itself; a lost device ends the reads and leaves the values stale.
+    Reply refreshedMenu(const std::string& name, const std::string& language, Refresh which);
     Reply variable(const std::string& name, const std::string& language, Dataset dataset = Dataset::Live);
     // Writes `value` through the session's write policy, runs the post-edit methods and refreshes
     // what the refresh relations name. The status follows the outcome: 200 written, 422 rejected
@@ -78,6 +84,10 @@ public:
     Reply diagnostics(std::size_t since);
     // The current values of the variables of menuObserveTrend.
     Reply trend(const std::string& language);
+    // The device's health (command 48 read from the device first, when there is one):
+    // {"health": "ok" | "warning" | "failure", "conditions": [{"variable", "bit", "severity", "text"}],
+    //  "header": [menu_Header's variables: {"name", "label", "text", "unit"}], "error" when the read failed}.
+    Reply health(const std::string& language);
 
     // The device behind the live host, from the thread that connects to it while the server
     // already listens: `connecting()` first, then `attachDevice` uploads the device's values
@@ -96,6 +106,7 @@ public:
 
 private:
     class HostLock;
+    class BackgroundLock;
     class LoggedDevice;
     struct MenuEntries;
     struct Values;
@@ -122,6 +133,7 @@ private:
     std::string connectionState_ = "none";
     QBXHartComps::hart::Progress progress_;
     std::mutex hostMutex_;
+    std::atomic<int> usersWaiting_{0};  // requests waiting for hostMutex_ (HostLock)
     Log log_;
     std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host
     Activities activities_;

@@ -254,6 +254,11 @@ void WebServer::routes() {
               return host_.menuTree(lang);
           }));
     s.Get(std::string("/api/menus/") + kItemName, withLanguage([this](const httplib::Request& req, const std::string& lang) {
+              const std::string refresh = req.get_param_value("refresh");
+              if (datasetOf(req) == Dataset::Live && (refresh == "dynamic" || refresh == "all")) {
+                  return host_.refreshedMenu(req.matches[1].str(), lang,
+                                             refresh == "all" ? ServeHost::Refresh::All : ServeHost::Refresh::Dynamic);
+              }
               return host_.menu(req.matches[1].str(), lang, datasetOf(req));
           }));
     s.Get(std::string("/api/variables/") + kItemName,
@@ -286,6 +291,9 @@ void WebServer::routes() {
     });
     s.Get("/api/trend", withLanguage([this](const httplib::Request&, const std::string& lang) {
               return host_.trend(lang);
+          }));
+    s.Get("/api/health", withLanguage([this](const httplib::Request&, const std::string& lang) {
+              return host_.health(lang);
           }));
 
     s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -1,5 +1,6 @@
 // ServeHost: the diagnostic log and the trend of menuObserveTrend, read from the device.
 #include <chrono>
+#include <map>
 
 #include "tools/ddhost/serve/ServeHostParts.h"
 
@@ -18,24 +19,33 @@ Reply ServeHost::diagnostics(std::size_t since) {
 }
 
 Reply ServeHost::trend(const std::string& language) {
-    HostLock lock(*this);
-    MenuEntries computed = computeMenu(host_, "menuObserveTrend");
-    if (computed.error) return {500, errorBody("computing menuObserveTrend failed: " + *computed.error)};
-    json values = json::array();
-    for (const MenuEntries::Entry& e : computed.entries) {
-        if (!e.name || e.kind != KindVariable) continue;
-        std::optional<std::string> failed;
-        if (link_) {
-            try {
-                link_->read(*e.name);
-            } catch (const std::exception& x) {
-                failed = x.what();
-            }
+    std::vector<std::string> names;
+    bool linked = false;
+    {
+        HostLock lock(*this);
+        MenuEntries computed = computeMenu(host_, "menuObserveTrend");
+        if (computed.error) return {500, errorBody("computing menuObserveTrend failed: " + *computed.error)};
+        for (const MenuEntries::Entry& e : computed.entries)
+            if (e.name && e.kind == KindVariable) names.push_back(*e.name);
+        linked = link_ != nullptr;
+    }
+    // One read at a time, behind any user's request.
+    std::map<std::string, std::string> failed;
+    for (const std::string& name : linked ? names : std::vector<std::string>{}) {
+        BackgroundLock lock(*this);
+        try {
+            link_->read(name);
+        } catch (const std::exception& x) {
+            failed[name] = x.what();
         }
-        json entry = variableEntry(*live_, *e.name, language);
-        if (failed) entry["error"] = *failed;
-        values.push_back({{"name", *e.name},
-                          {"label", entry.value("label", *e.name)},
+    }
+    HostLock lock(*this);
+    json values = json::array();
+    for (const std::string& name : names) {
+        json entry = variableEntry(*live_, name, language);
+        if (auto it = failed.find(name); it != failed.end()) entry["error"] = it->second;
+        values.push_back({{"name", name},
+                          {"label", entry.value("label", name)},
                           {"unit", entry.value("unit", "")},
                           {"value", entry.value("value", json())},
                           {"text", entry.value("text", "")},

@@ -12,6 +12,7 @@ const state = {
   running: false,
   lastRun: 0,
   trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
+  offlineSince: null,  // when the device was lost
 };
 const trendPoints = 120;
 
@@ -74,12 +75,18 @@ async function loadIdentity() {
 
 // The state of the device behind the live tree: connecting, uploading (with its progress),
 // online, lost or reconnecting; nothing without a device.
+// While the device is lost or being reconnected, the values shown are marked stale.
 function showConnection(data) {
   const p = data.progress;
+  const away = data.state === 'lost' || data.state === 'reconnecting';
+  if (!away) state.offlineSince = null;
+  else if (!state.offlineSince) state.offlineSince = new Date();
+  document.body.classList.toggle('stale', away);
+  const since = away ? ' since ' + state.offlineSince.toLocaleTimeString() : '';
   const text = {
     connecting: 'connecting…',
     uploading: `uploading ${p.done} of ${p.total}` + (p.text ? ` (${p.text})` : ''),
-    online: 'online', lost: 'connection lost', reconnecting: 'reconnecting…',
+    online: 'online', lost: 'offline' + since, reconnecting: 'reconnecting…' + since,
   }[data.state] || '';
   const box = $('connection-state');
   box.className = 'state ' + data.state;
@@ -115,6 +122,7 @@ async function pollConnection() {
 
 function treeNode(node, dataset = 'live') {
   if (node.dataset) dataset = node.dataset;
+  if (node.missing && node.stdMenuIds && node.stdMenuIds.includes(6)) return statusPaneLink(node);
   if (node.missing) {
     return element('li', {}, element('span', { class: 'missing', title: 'StdMenuEntry ' + node.stdMenuIds.join(', ') },
       `${node.name} (not a menu of this component)`));
@@ -136,7 +144,7 @@ async function loadTree() {
   const { data } = await api('GET', withLang('/api/menus'));
   const groups = [['Device (live and offline)', data.device], ['Host menus (StdMenuEntry)', data.host], ['More menus', data.other]];
   $('tree').replaceChildren(...groups.flatMap(([title, menus]) =>
-    [element('h3', {}, title), element('ul', {}, menus.map(treeNode))]));
+    [element('h3', {}, title), element('ul', {}, menus.map((menu) => treeNode(menu)))]));
 }
 
 // ---------------------------------------------------------------- menu entries
@@ -249,6 +257,8 @@ function entryRow(entry) {
 async function showMenu(name, dataset = state.dataset) {
   state.menu = name;
   state.dataset = dataset;
+  $('entries').hidden = false;
+  $('status-pane').hidden = true;
   for (const b of document.querySelectorAll('nav button.menu-link')) {
     b.classList.toggle('selected', b.dataset.menu === name && b.dataset.dataset === dataset);
   }
@@ -407,6 +417,7 @@ function drawTrend() {
 async function poll() {
   try {
     await pollConnection();
+    await pollHealth();
     await pollRun();
     await pollLog();
     await pollDiagnostics();
@@ -429,7 +440,8 @@ async function start() {
     state.logSince = 0;
     $('log').replaceChildren();
     await loadTree();
-    if (state.menu) await showMenu(state.menu, state.dataset);
+    if (state.menu === statusPaneName) showStatusPane();
+    else if (state.menu) await showMenu(state.menu, state.dataset);
   });
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
   $('token-form').addEventListener('submit', (event) => {
@@ -443,6 +455,7 @@ async function start() {
   await loadTree();
   await showMenu('root_menu', 'live');
   poll();
+  keepValuesCurrent();
 }
 
 start().catch((e) => { $('menu-title').textContent = e.message; });

@@ -1,0 +1,78 @@
+// The device's health in the page: a device that reports a failure shows a failure badge naming
+// the condition in the chosen language, menu_Header's items beside it, and the host's status
+// menu as a status pane.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, screenshot, startServe, startSimulator } from './support.mjs';
+
+let simulator;
+let server;
+let browser;
+let page;
+
+before(async () => {
+  // A malfunction with the primary variable out of limits, and a hardware error in command 48's first byte.
+  const started = await startSimulator(['--status', '0x81', '--status48', '0x10']);
+  simulator = started.child;
+  server = await startServe([], ['--device', started.address]);
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  await page.goto(server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  if (server) assert.equal((await server.stop()).code, 0);
+  simulator?.kill('SIGTERM');
+});
+
+test('a failing device shows a failure badge naming its conditions, in English and in German', async () => {
+  const badge = page.locator('output#health.failure');
+  await badge.waitFor();
+  const english = await badge.textContent();
+  assert.match(english, /^Failure: /);
+  assert.ok(english.includes('Field device has malfunctioned due to a hardware error or failure'), english);
+  assert.ok(english.includes('HARDWARE ERROR REFER TO OPERATING MANUAL ERROR NO. 115'), english);
+  // The warning is not the badge's: it is in the status pane.
+  assert.ok(!english.includes('primary variable'), english);
+  await page.locator('#language').selectOption('de');
+  await page.locator('output#health.failure', { hasText: 'Ausfall: ' }).waitFor();
+  const german = await badge.textContent();
+  assert.ok(german.includes('HARDWARE-FEHLER SIEHE BETRIEBS- ANLEITUNG FEHLER NR. 115'), german);
+  await page.locator('#language').selectOption('en');
+  await page.locator('output#health.failure', { hasText: 'Failure: ' }).waitFor();
+});
+
+test('the header shows menu_Header\'s items with their values', async () => {
+  const items = page.locator('#header-items .header-item');
+  await items.first().waitFor();
+  const names = await items.evaluateAll((spans) => spans.map((s) => s.title));
+  assert.deepEqual(names, ['device_type', 'software_revision', 'tag', 'measured_parameter', 'output_current',
+    'diagnostic_code', 'write_protect']);
+  assert.match(await page.locator('#header-items .header-item[title="tag"]').textContent(), /LT-101/);
+});
+
+test('the host\'s status menu is the status pane, with every condition set', async () => {
+  assert.equal(await page.locator('nav .missing').count(), 0);
+  await page.locator('nav button.menu-link[data-menu="__status_pane__"]').click();
+  await page.locator('#status-pane tr.condition').first().waitFor();
+  assert.equal(await page.locator('#menu-title').textContent(), 'Device status');
+  assert.ok(await page.locator('#entries').isHidden());
+  const rows = await page.locator('#status-pane tr.condition').allTextContents();
+  assert.ok(rows.some((r) => r.startsWith('Warning') && r.includes('primary variable is outside')), rows.join('\n'));
+  assert.ok(rows.some((r) => r.startsWith('Failure') && r.includes('malfunctioned')), rows.join('\n'));
+  await screenshot(page, '08-health');
+  // Another menu brings the table back.
+  await page.locator('nav button.menu-link[data-menu="SERVICES"]').first().click();
+  await page.locator('#entries tr.variable').first().waitFor();
+  assert.ok(await page.locator('#status-pane').isHidden());
+});
+
+test('after the device stops, the page says offline and greys the values out as stale', async () => {
+  await page.locator('#connection-state.online').waitFor();
+  simulator.kill('SIGTERM');
+  // The page polls every second; the trend's next read finds the device gone.
+  await page.locator('#connection-state', { hasText: /^(offline|reconnecting…) since / }).waitFor({ timeout: 10000 });
+  assert.ok(await page.locator('body.stale').count() === 1);
+  await screenshot(page, '09-offline');
+});

@@ -1,0 +1,36 @@
+// Values that stay current: with a tank that fills behind the device, the open menu's values
+// change without a reload, at the dynamic refresh period.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, startServe, startSimulator } from './support.mjs';
+
+let simulator;
+let server;
+let browser;
+let page;
+
+before(async () => {
+  const started = await startSimulator(['--fill-rate', '30']);  // half a metre a second
+  simulator = started.child;
+  server = await startServe([], ['--device', started.address]);
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  await page.goto(server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  if (server) assert.equal((await server.stop()).code, 0);
+  simulator?.kill('SIGTERM');
+});
+
+test('the values of an open menu change without a reload while the tank moves', async () => {
+  await page.locator('nav button.menu-link[data-menu="menuObserveTrend"]').first().click();
+  const cell = page.locator('#entries tr.variable[data-name="measured_parameter"] td.value');
+  await cell.waitFor();
+  const before = await cell.textContent();
+  // The host's default dynamic period is 5 s.
+  await page.waitForFunction((shown) => document.querySelector(
+    '#entries tr.variable[data-name="measured_parameter"] td.value').textContent !== shown, before, { timeout: 15000 });
+  assert.notEqual(await cell.textContent(), before);
+});

@@ -1,0 +1,55 @@
+// ServeHost: the device's health for the page's header and status pane, with menu_Header's items.
+#include "session/DeviceHealth.h"
+#include "session/Language.h"
+#include "tools/ddhost/serve/ServeHostParts.h"
+
+namespace ddhost::serve {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::memory;
+using nlohmann::json;
+
+namespace {
+
+constexpr Int16 additionalStatusCommand = 48;
+constexpr const char* headerMenu = "menu_Header";
+
+}  // namespace
+
+Reply ServeHost::health(const std::string& language) {
+    HostLock lock(*this);
+    std::optional<std::string> failed;
+    if (link_) {
+        try {
+            link_->send(additionalStatusCommand);
+        } catch (const std::exception& e) {
+            failed = e.what();
+        }
+    }
+    // Polled like the trend: the server's own log does not list these reads.
+    if (link_) link_->clearLog();
+    const session::DeviceHealth health = session::deviceHealth(host_);
+    json conditions = json::array();
+    for (const session::StatusCondition& c : health.conditions) {
+        conditions.push_back({{"variable", c.variable},
+                              {"bit", c.bit},
+                              {"severity", session::severityName(c.severity)},
+                              {"text", session::languageSection(c.description, language)}});
+    }
+    json header = json::array();
+    MenuEntries computed = computeMenu(host_, headerMenu);
+    for (const MenuEntries::Entry& e : computed.entries) {
+        if (!e.name || e.kind != KindVariable) continue;
+        json entry = variableEntry(*live_, *e.name, language);
+        header.push_back({{"name", *e.name},
+                          {"label", entry.value("label", *e.name)},
+                          {"text", entry.value("text", "")},
+                          {"unit", entry.value("unit", "")}});
+    }
+    json body = {{"health", session::severityName(health.summary)}, {"conditions", std::move(conditions)},
+                 {"header", std::move(header)}};
+    if (failed) body["error"] = *failed;
+    return {200, std::move(body)};
+}
+
+}  // namespace ddhost::serve

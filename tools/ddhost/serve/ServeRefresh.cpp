@@ -1,0 +1,59 @@
+// ServeHost: the open menu's values kept current from the device. Each read holds the host lock
+// for itself alone, so that a write or a click waits at most for the exchange on the wire.
+#include <set>
+
+#include "tools/ddhost/serve/ServeHostParts.h"
+
+namespace ddhost::serve {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::memory;
+
+namespace {
+
+// The variable class of values that the device changes on its own (measurements, status).
+constexpr Int32 classDynamic = 9;
+
+bool isDynamic(Host& host, const std::string& name) {
+    auto* variable = host.variable(name);
+    auto* classes = variable ? state<ClassFlagsObject>(variable->classes) : nullptr;
+    if (!classes) return false;
+    auto flag = classes->flags.find(classDynamic);
+    return flag != classes->flags.end() && flag->second;
+}
+
+}  // namespace
+
+Reply ServeHost::refreshedMenu(const std::string& name, const std::string& language, Refresh which) {
+    std::vector<std::string> names;
+    bool linked = false;
+    {
+        HostLock lock(*this);
+        linked = link_ && host_.object<MenuDefinitionObject>(name);
+        for (const MenuEntries::Entry& e : linked ? computeMenu(host_, name).entries : std::vector<MenuEntries::Entry>{}) {
+            if (e.name && e.kind == KindVariable && (which == Refresh::All || isDynamic(host_, *e.name))) names.push_back(*e.name);
+        }
+    }
+    if (!linked) return menu(name, language);
+    std::set<std::string> current;  // read by an exchange of this refresh already
+    for (const std::string& variable : names) {
+        if (current.contains(variable)) continue;
+        BackgroundLock lock(*this);
+        try {
+            for (const hart::Exchange& exchange : link_->read(variable)) current.insert(exchange.updated.begin(), exchange.updated.end());
+        } catch (const hart::NotCarriedError&) {
+            // A value that no read command carries stays as the host holds it.
+        } catch (const hart::LinkError&) {
+            break;  // the device is away: the connection's state says so, and the values are stale
+        }
+        current.insert(variable);
+    }
+    {
+        // Polled like the trend: the server's own log does not list these reads.
+        HostLock lock(*this);
+        link_->clearLog();
+    }
+    return menu(name, language);
+}
+
+}  // namespace ddhost::serve

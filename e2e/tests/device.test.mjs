@@ -66,7 +66,7 @@ test('a write that the device refuses is red in the page, with its reason, and n
   const refusedPage = await browser.context.newPage();
   try {
     await refusedPage.goto(other.url);
-    await refusedPage.locator('nav button.menu-link[data-menu="CALIBRATION"][data-dataset="live"]').click();
+    await refusedPage.locator('nav button.menu-link[data-menu="CALIBRATION"][data-dataset="live"]').first().click();
     const empty = refusedPage.locator('#entries tr.variable[data-name="empty_value"]');
     await empty.waitFor();
     const kept = await empty.locator('td.value').textContent();

@@ -55,8 +55,9 @@ test('the page opens on the root menu with the device identity and both icons', 
   assert.equal(await row('measured_parameter').locator('.label-text').textContent(), 'MEASURED VALUE');
   assert.equal(await row('measured_parameter').locator('.tag.read-only').count(), 1);
   assert.equal(await row('measured_parameter').locator('button.set').count(), 0);
-  // The host menus that StdMenuEntry names, and the one it names that is no menu.
-  assert.match(await page.locator('nav').textContent(), /__QBX__status_display \(not a menu of this component\)/);
+  // The host menus that StdMenuEntry names; the status menu, which the component does not define, is the status pane.
+  assert.equal(await page.locator('nav button.menu-link[data-menu="__status_pane__"]').textContent(), 'Device status');
+  assert.equal(await page.locator('nav .missing').count(), 0);
   await screenshot(page, '01-root-menu');
 });
 

@@ -30,14 +30,60 @@ namespace bench {
 
 namespace {
 
-// `ddhost serve --port 0` while the object lives; port() is 0 when it did not start.
+// The first line that a spawned program writes to `fd`, which is closed then.
+std::string firstLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    ::close(fd);
+    return line;
+}
+
+// `ddsim --port 0 ARGS...` next to ddhost while the object lives; port() is 0 when it did not start.
+class Simulated {
+public:
+    explicit Simulated(std::vector<std::string> args) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        std::vector<std::string> all{(ddhostPath().parent_path() / "ddsim").string(), "--port", "0"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) pid_ = -1;
+        // "ddsim listening on 127.0.0.1:PORT"
+        const std::string line = pid_ > 0 ? firstLine(out[0]) : (::close(out[0]), std::string());
+        if (std::size_t colon = line.rfind(':'); colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+    }
+    ~Simulated() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// `ddhost GLOBAL... serve --port 0` while the object lives; port() is 0 when it did not start.
 class Served {
 public:
-    Served() {
+    explicit Served(std::vector<std::string> global = {}) {
         if (runDdhost({"--registry", registry(), "register"}) != 0) return;
         int out[2];
         if (::pipe(out) != 0) return;
-        std::vector<std::string> all{ddhostPath().string(), "--registry", registry(), "serve", "--port", "0"};
+        std::vector<std::string> all{ddhostPath().string(), "--registry", registry()};
+        all.insert(all.end(), global.begin(), global.end());
+        all.insert(all.end(), {"serve", "--port", "0"});
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -173,9 +219,61 @@ void pageBesideSlowClients(benchmark::State& state) {
     slow.join();
 }
 
+// A write to a slow device (every reply 300 ms late), alone (argument 0) and while the page's
+// trend polls it (1): the write goes before the trend's background reads, so it waits at most for
+// the one exchange on the wire.
+void writeWhileTrendPolls(benchmark::State& state) {
+    Simulated device({"--delay", "300"});
+    if (device.port() <= 0) return state.SkipWithError("ddsim did not start");
+    Served served({"--device", "hart-ip://127.0.0.1:" + std::to_string(device.port())});
+    if (served.port() <= 0) return state.SkipWithError("ddhost serve did not start");
+    // The server listens while it uploads; the API answers once the upload is done.
+    bool ready = false;
+    for (int tries = 0; tries < 100 && !ready; ++tries) {
+        const int fd = connectTo(served.port());
+        ready = fd >= 0 && roundTrip(fd, get("/api/menus/root_menu", served.port()));
+        if (fd >= 0) ::close(fd);
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (!ready) return state.SkipWithError("the upload did not end");
+    std::atomic<bool> done = false;
+    std::thread trend([&] {
+        while (!done && state.range(0) == 1) {
+            const int fd = connectTo(served.port());
+            if (fd >= 0) {
+                roundTrip(fd, get("/api/trend", served.port()));
+                ::close(fd);
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the trend's reads are under way
+    int value = 1;
+    for (auto _ : state) {
+        const std::string body = R"({"value":)" + std::to_string(value++ % 9 + 1) + "}";
+        const std::string request = "PUT /api/variables/level_damping HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    std::to_string(served.port()) + "\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        const int fd = connectTo(served.port());
+        const bool answered = fd >= 0 && roundTrip(fd, request);
+        if (fd >= 0) ::close(fd);
+        if (!answered) {
+            state.SkipWithError("the write was not answered");
+            break;
+        }
+    }
+    done = true;
+    trend.join();
+}
+
 }  // namespace
 
 void registerServeBenchmarks() {
+    benchmark::RegisterBenchmark("BM_Serve/write_while_trend_polls_slow_device", writeWhileTrendPolls)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(10)
+        ->Arg(0)
+        ->Arg(1);
     benchmark::RegisterBenchmark("BM_Serve/kept_alive_request", keptAliveRequest)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

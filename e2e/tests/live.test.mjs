@@ -34,3 +34,20 @@ test('the values of an open menu change without a reload while the tank moves', 
     '#entries tr.variable[data-name="measured_parameter"] td.value').textContent !== shown, before, { timeout: 15000 });
   assert.notEqual(await cell.textContent(), before);
 });
+
+test('the server keeps the trend\'s history: a reload keeps the curves, and it exports as CSV', async () => {
+  await page.waitForFunction(() => [...state.trend.values()].some((s) => s.points.length >= 3));
+  await page.reload();
+  await page.locator('#entries tr.variable').first().waitFor();
+  // Right after the reload, before the page's own polls could gather three points.
+  const kept = await page.evaluate(() => Math.max(...[...state.trend.values()].map((s) => s.points.length)));
+  assert.ok(kept >= 3, `points after the reload: ${kept}`);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#trend-csv').click()]);
+  const { readFile } = await import('node:fs/promises');
+  const lines = (await readFile(await download.path(), 'utf8')).trim().split('\n');
+  assert.match(lines[0], /^time,MEASURED VALUE \[measured_parameter\] \(m\),/);
+  assert.ok(lines.length >= 4, lines.join('\n'));
+  assert.match(lines.at(-1), /^\d{4}-\d\d-\d\dT[\d:.]+Z,[\d.]+,/);
+  await page.locator('#trend-pause').click();
+  assert.equal(await page.locator('#trend-pause').textContent(), 'Resume');
+});

@@ -5,6 +5,7 @@
 // offline one, which is only ever held by its host. Method runs happen on a worker thread.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,10 @@ public:
     Reply diagnostics(std::size_t since);
     // The current values of the variables of menuObserveTrend.
     Reply trend(const std::string& language);
+    // Every answer of trend() so far, oldest first, as {"time", "values": [{"name", "value"}]},
+    // with "series": [{"name", "label", "unit"}] of the last one: the page's history across a
+    // reload. The newest 86400 (a day at the page's poll of a second) are kept.
+    Reply trendHistory();
     // The device's health (command 48 read from the device first, when there is one):
     // {"health": "ok" | "warning" | "failure", "conditions": [{"variable", "bit", "severity", "text"}],
     //  "header": [menu_Header's variables: {"name", "label", "text", "unit"}], "error" when the read failed}.
@@ -134,6 +139,8 @@ private:
     QBXHartComps::hart::Progress progress_;
     std::mutex hostMutex_;
     std::atomic<int> usersWaiting_{0};  // requests waiting for hostMutex_ (HostLock)
+    std::deque<nlohmann::json> trendSamples_;  // guarded by hostMutex_
+    nlohmann::json trendSeries_ = nlohmann::json::array();
     Log log_;
     std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host
     Activities activities_;

@@ -292,6 +292,7 @@ void WebServer::routes() {
     s.Get("/api/trend", withLanguage([this](const httplib::Request&, const std::string& lang) {
               return host_.trend(lang);
           }));
+    s.Get("/api/trend/history", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.trendHistory()); });
     s.Get("/api/health", withLanguage([this](const httplib::Request&, const std::string& lang) {
               return host_.health(lang);
           }));

@@ -10,6 +10,13 @@ using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
 using nlohmann::json;
 
+namespace {
+
+// A day of samples at the page's poll of one a second.
+constexpr std::size_t trendHistoryLength = 86400;
+
+}  // namespace
+
 Reply ServeHost::diagnostics(std::size_t since) {
     HostLock lock(*this);
     const std::vector<std::string>& texts = host_.diagnostics();
@@ -40,7 +47,7 @@ Reply ServeHost::trend(const std::string& language) {
         }
     }
     HostLock lock(*this);
-    json values = json::array();
+    json values = json::array(), sample = json::array(), series = json::array();
     for (const std::string& name : names) {
         json entry = variableEntry(*live_, name, language);
         if (auto it = failed.find(name); it != failed.end()) entry["error"] = it->second;
@@ -50,11 +57,21 @@ Reply ServeHost::trend(const std::string& language) {
                           {"value", entry.value("value", json())},
                           {"text", entry.value("text", "")},
                           {"error", entry.value("error", "")}});
+        sample.push_back({{"name", name}, {"value", entry.value("value", json())}});
+        series.push_back({{"name", name}, {"label", entry.value("label", name)}, {"unit", entry.value("unit", "")}});
     }
     // The page polls the trend for as long as it is open; the server keeps its own log.
     if (link_) link_->clearLog();
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    trendSamples_.push_back({{"time", now.count()}, {"values", std::move(sample)}});
+    if (trendSamples_.size() > trendHistoryLength) trendSamples_.pop_front();
+    trendSeries_ = std::move(series);
     return {200, {{"time", now.count()}, {"values", std::move(values)}}};
+}
+
+Reply ServeHost::trendHistory() {
+    HostLock lock(*this);
+    return {200, {{"series", trendSeries_}, {"samples", json(trendSamples_)}}};
 }
 
 }  // namespace ddhost::serve

@@ -13,6 +13,7 @@ const state = {
   lastRun: 0,
   trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
   offlineSince: null,  // when the device was lost
+  trendPaused: false,
 };
 const trendPoints = 120;
 
@@ -421,7 +422,7 @@ async function poll() {
     await pollRun();
     await pollLog();
     await pollDiagnostics();
-    await pollTrend();
+    if (!state.trendPaused) await pollTrend();
   } catch (e) {
     $('run-state').textContent = e.message;
   }
@@ -444,6 +445,8 @@ async function start() {
     else if (state.menu) await showMenu(state.menu, state.dataset);
   });
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
+  $('trend-pause').addEventListener('click', () => toggleTrendPause());
+  $('trend-csv').addEventListener('click', () => exportTrendCsv());
   $('token-form').addEventListener('submit', (event) => {
     event.preventDefault();
     state.token = $('token').value;
@@ -454,6 +457,7 @@ async function start() {
   await loadIdentity();
   await loadTree();
   await showMenu('root_menu', 'live');
+  await loadTrendHistory();
   poll();
   keepValuesCurrent();
 }

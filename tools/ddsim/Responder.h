@@ -28,6 +28,8 @@ public:
     Responder(Device device, Faults faults);
 
     std::optional<Bytes> respond(ByteView frame);
+    // A copy of the device's state now, for tests that compare it with what a host shows.
+    Device device();
 
 private:
     bool addressedHere(const RequestFrame& request) const;

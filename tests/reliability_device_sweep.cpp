@@ -11,8 +11,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hartip_server.h"
+#include "hostlib/HartIp.h"
 #include "hostlib/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "shell/ComponentClasses.h"
@@ -121,6 +124,12 @@ Bytes garbled(Bytes reply, Fault fault) {
     return reply;
 }
 
+// What the line does with one request.
+struct Answer {
+    enum { Reply, None, Late, HangUp } kind = Reply;
+    Bytes reply;  // Reply and Late
+};
+
 // The line between host and device: ddsim's device, and exchange `faultAt` (1-based over the
 // operation; 0: none) going wrong as `fault` says. Counts what reaches the device.
 struct Line {
@@ -131,28 +140,21 @@ struct Line {
     std::map<std::uint8_t, int> changesDelivered;  // per command that changes the device
     std::function<void()> afterChange;             // the clean run records the device's states here
     std::function<void()> beforeExchange;          // ... and the host's values here
-};
 
-class FaultingTransport final : public Transport {
-public:
-    explicit FaultingTransport(Line& line) : line_(line) {}
-
-    Bytes exchange(const Bytes& request) override {
-        if (line_.beforeExchange) line_.beforeExchange();
-        const bool faulted = ++line_.exchanges == line_.faultAt;
-        const Fault fault = line_.fault;
-        if (faulted && fault == Fault::ErrorCode) return statusReply(request, kAccessRestricted, 0);
-        if (faulted && fault == Fault::CommunicationError) return statusReply(request, kFramingError, 0);
-        if (faulted && fault == Fault::ClosedBeforeReply)
-            throw TransportError("the connection was closed by the server");
+    Answer answer(const Bytes& request) {
+        if (beforeExchange) beforeExchange();
+        const bool faulted = ++exchanges == faultAt;
+        if (faulted && fault == Fault::ErrorCode) return {Answer::Reply, statusReply(request, kAccessRestricted, 0)};
+        if (faulted && fault == Fault::CommunicationError) return {Answer::Reply, statusReply(request, kFramingError, 0)};
+        if (faulted && fault == Fault::ClosedBeforeReply) return {Answer::HangUp, {}};
         const std::optional<Bytes> reply = deliver(request);
-        if (!reply) throw TransportError("no answer within 20 ms");
-        if (!faulted) return *reply;
+        if (!reply) return {Answer::None, {}};
+        if (!faulted) return {Answer::Reply, *reply};
         switch (fault) {
-            case Fault::ReplyLost:
-            case Fault::DelayedPastTimeout: throw TransportError("no answer within 20 ms");
-            case Fault::ClosedAfterCarriedOut: throw TransportError("the connection was closed by the server");
-            default: return garbled(*reply, fault);
+            case Fault::ReplyLost: return {Answer::None, {}};
+            case Fault::DelayedPastTimeout: return {Answer::Late, *reply};
+            case Fault::ClosedAfterCarriedOut: return {Answer::HangUp, {}};
+            default: return {Answer::Reply, garbled(*reply, fault)};
         }
     }
 
@@ -160,15 +162,61 @@ private:
     std::optional<Bytes> deliver(const Bytes& request) {
         const std::optional<ddsim::RequestFrame> frame = ddsim::parseRequest(request);
         const ddsim::Command* command = frame ? ddsim::findCommand(frame->command) : nullptr;
-        std::optional<Bytes> reply = line_.device.respond(request);
+        std::optional<Bytes> reply = device.respond(request);
         if (command && command->operation != ddsim::Operation::Read) {
-            ++line_.changesDelivered[command->number];
-            if (line_.afterChange) line_.afterChange();
+            ++changesDelivered[command->number];
+            if (afterChange) afterChange();
         }
         return reply;
     }
+};
 
+// The line as a transport: what the HART-IP client reports for each failure. It drops the
+// connection at a time-out, so a late reply never reaches the link: it is a lost one.
+class FaultingTransport final : public Transport {
+public:
+    explicit FaultingTransport(Line& line) : line_(line) {}
+
+    Bytes exchange(const Bytes& request) override {
+        Answer a = line_.answer(request);
+        switch (a.kind) {
+            case Answer::Reply: return std::move(a.reply);
+            case Answer::None:
+            case Answer::Late: throw TransportError("no answer within 20 ms");
+            case Answer::HangUp: break;
+        }
+        throw TransportError("the connection was closed by the server");
+    }
+
+private:
     Line& line_;
+};
+
+// The line behind a HART-IP server in the test, for the HART-IP client itself: a late reply comes
+// 2.5 reply time-outs late, a hang-up closes the connection.
+class FaultingServer {
+public:
+    static constexpr std::chrono::milliseconds kReplyTimeout{20};
+
+    explicit FaultingServer(Line& line)
+        : server_([this, &line](const Bytes& request) -> std::optional<Bytes> {
+              Answer a = line.answer(request);
+              server_.hangUpOn(a.kind == Answer::HangUp ? request[(request[0] & 0x80) ? 6 : 2] : kNoCommand);
+              if (a.kind == Answer::Late) std::this_thread::sleep_for(kReplyTimeout * 5 / 2);
+              if (a.kind == Answer::Reply || a.kind == Answer::Late) return std::move(a.reply);
+              return std::nullopt;
+          }) {}
+
+    std::unique_ptr<Transport> client() const {
+        HartIpTimeouts timeouts;
+        timeouts.reply = kReplyTimeout;
+        timeouts.session = std::chrono::milliseconds(500);
+        return std::make_unique<HartIpClient>(parseHartIpUrl(server_.url()), timeouts);
+    }
+
+private:
+    static constexpr std::uint8_t kNoCommand = 255;  // no command of the device
+    hartip_server::Server server_;
 };
 
 // What an operation came to, as the host tells it.
@@ -248,7 +296,8 @@ Outcome outcomeOf(const std::function<void()>& run, const DeviceLink& link, std:
     return Outcome::Done;
 }
 
-Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean) {
+// `overHartIp`: through the HART-IP client and a server in the test, else the in-test transport.
+Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean, bool overHartIp = false) {
     Host host;
     host.load(component());
     host.initAll();
@@ -267,7 +316,10 @@ Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean)
     }
     LinkOptions options;
     options.expected = DeviceIdentity{0x11, 0x0C, 2};
-    auto link = std::make_shared<DeviceLink>(host, std::make_unique<FaultingTransport>(line), options);
+    std::optional<FaultingServer> server;
+    if (overHartIp) server.emplace(line);
+    auto link = std::make_shared<DeviceLink>(
+        host, server ? server->client() : std::make_unique<FaultingTransport>(line), options);
     host.connect(link);
     op.prepare(host);
     if (clean)
@@ -419,33 +471,64 @@ std::vector<std::string> methodNames() {
     return out;
 }
 
-TEST(DeviceFaultSweep, EveryExchangeOfEveryOperationFaultedAndTheHostStillTellsTheDevicesTruth) {
-    const Operation upload{"upload", [](Host&) {}, [](DeviceLink& link, Host&) { link.upload(); }, Operation::Reads, {}};
-    const std::vector<Operation> ops = operations(runOnce(upload, 0, Fault::ReplyLost, true).host, methodNames());
-
-    const auto start = std::chrono::steady_clock::now();
-    std::size_t points = 0, exchanges = 0;
+struct Tally {
+    std::size_t operations = 0, exchanges = 0, points = 0;
     std::vector<std::string> findings;
+};
+
+// Every exchange of every operation, faulted in every way of `faults`.
+Tally sweep(const std::vector<Operation>& ops, const std::vector<Fault>& faults, bool overHartIp) {
+    Tally t;
+    const auto start = std::chrono::steady_clock::now();
     for (const Operation& op : ops) {
         const Point clean = runOnce(op, 0, Fault::ReplyLost, true);
-        std::cout << "[ device fault sweep ] " << op.name << ": " << clean.exchanges << " exchanges, "
-                  << nameOf(clean.outcome) << (clean.what.empty() ? "" : ": " + clean.what) << "\n";
+        // A clean run that is not done would leave the checks of "done" untried.
+        EXPECT_EQ(clean.outcome, Outcome::Done) << op.name << ": " << clean.what;
         for (std::size_t n = 1; n <= clean.exchanges; ++n)
-            for (Fault fault : kFaults) {
-                ++points;
-                const Point r = runOnce(op, n, fault, false);
+            for (Fault fault : faults) {
+                ++t.points;
+                const Point r = runOnce(op, n, fault, false, overHartIp);
                 for (const std::string& f : check(op, clean, r))
-                    findings.push_back(op.name + ", exchange " + std::to_string(n) + " " + nameOf(fault) + " (" +
-                                       nameOf(r.outcome) + (r.what.empty() ? "" : ": " + r.what) + "): " + f);
+                    t.findings.push_back(op.name + ", exchange " + std::to_string(n) + " " + nameOf(fault) + " (" +
+                                         nameOf(r.outcome) + (r.what.empty() ? "" : ": " + r.what) + "): " + f);
             }
-        exchanges += clean.exchanges;
+        ++t.operations;
+        t.exchanges += clean.exchanges;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "[ device fault sweep ] " << ops.size() << " operations, " << exchanges << " exchanges x "
-              << kFaults.size() << " fault kinds: " << points << " points, " << findings.size() << " findings, "
-              << seconds << " s\n";
-    for (std::size_t i = 0; i < findings.size() && i < 40; ++i) ADD_FAILURE() << findings[i];
-    EXPECT_TRUE(findings.empty()) << findings.size() << " findings";
+    std::cout << "[ device fault sweep ] " << (overHartIp ? "over HART-IP: " : "") << t.operations << " operations, "
+              << t.exchanges << " exchanges x " << faults.size() << " fault kinds: " << t.points << " points, "
+              << t.findings.size() << " findings, " << seconds << " s\n";
+    for (std::size_t i = 0; i < t.findings.size() && i < 40; ++i) ADD_FAILURE() << t.findings[i];
+    return t;
+}
+
+HostValues uploaded() {
+    const Operation upload{"upload", [](Host&) {}, [](DeviceLink& link, Host&) { link.upload(); }, Operation::Reads, {}};
+    return runOnce(upload, 0, Fault::ReplyLost, true).host;
+}
+
+TEST(DeviceFaultSweep, EveryExchangeOfEveryOperationFaultedAndTheHostStillTellsTheDevicesTruth) {
+    const std::vector<std::string> methods = methodNames();
+    const Tally t = sweep(operations(uploaded(), methods), {kFaults.begin(), kFaults.end()}, false);
+    EXPECT_EQ(t.operations, 11 + methods.size());
+    EXPECT_EQ(t.points, t.exchanges * kFaults.size());
+    EXPECT_TRUE(t.findings.empty()) << t.findings.size() << " findings";
+}
+
+// The line's faults once more through the HART-IP client: a late reply is not taken for the next
+// one, and a closed connection is followed by a new session that carries the next operation.
+TEST(DeviceFaultSweep, OverHartIpALateReplyOrAClosedConnectionLeavesTheHostRight) {
+    std::vector<Operation> ops;
+    for (const Operation& op : operations(uploaded(), {}))
+        if (op.name == "read tag" || op.name == "write level_damping" || op.name.starts_with("run post_edit_V7H1"))
+            ops.push_back(op);
+    const Tally t = sweep(ops,
+                          {Fault::ReplyLost, Fault::ChecksumGarbled, Fault::DelayedPastTimeout, Fault::ClosedBeforeReply,
+                           Fault::ClosedAfterCarriedOut},
+                          true);
+    EXPECT_EQ(t.operations, 3u);
+    EXPECT_TRUE(t.findings.empty()) << t.findings.size() << " findings";
 }
 
 }  // namespace

@@ -453,6 +453,14 @@ std::vector<Operation> operations(const HostValues& uploaded, const std::vector<
     edited["z_distance"] = Variant(4.25f);
     ops.push_back({"run post_edit_V7H1 (z_distance edited)", settingAll(edited),
                    [](DeviceLink&, Host& host) { host.runMethod("post_edit_V7H1"); }, Operation::Runs, {}});
+    // A run the user aborts after its first send: the abort method sends too.
+    ops.push_back({"run post_edit_V2H2 aborted after its first send",
+                   [all = settingAll(uploaded)](Host& host) {
+                       all(host);
+                       host.setAbortAfterSend(1);
+                       host.setAbortMethods({"__QBX__ResetCCFMethod"});
+                   },
+                   [](DeviceLink&, Host& host) { host.runMethod("post_edit_V2H2"); }, Operation::Runs, {}});
     // Every method on the uploaded values.
     for (const std::string& method : methods)
         ops.push_back({"run " + method, settingAll(uploaded),
@@ -511,7 +519,7 @@ HostValues uploaded() {
 TEST(DeviceFaultSweep, EveryExchangeOfEveryOperationFaultedAndTheHostStillTellsTheDevicesTruth) {
     const std::vector<std::string> methods = methodNames();
     const Tally t = sweep(operations(uploaded(), methods), {kFaults.begin(), kFaults.end()}, false);
-    EXPECT_EQ(t.operations, 11 + methods.size());
+    EXPECT_EQ(t.operations, 12 + methods.size());
     EXPECT_EQ(t.points, t.exchanges * kFaults.size());
     EXPECT_TRUE(t.findings.empty()) << t.findings.size() << " findings";
 }

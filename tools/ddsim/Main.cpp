@@ -8,6 +8,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "qbx/Version.h"
 #include "tools/ddsim/FactorySettings.h"
 #include "tools/ddsim/Options.h"
 #include "tools/ddsim/Responder.h"
@@ -33,6 +34,10 @@ int run(int argc, char** argv) {
     }
     if (options.help) {
         ddsim::printUsage(std::cout);
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "ddsim " << qbx::version << "\n";
         return 0;
     }
 

@@ -44,6 +44,10 @@ Options parseOptions(std::span<char* const> args) {
             options.help = true;
             return options;
         }
+        if (option == "--version") {
+            options.version = true;
+            return options;
+        }
         if (option == "--allow-remote") {
             options.allowRemote = true;
             continue;
@@ -126,8 +130,9 @@ void printUsage(std::ostream& out) {
            "                    hexadecimal); a byte other than 0 sets \"more status available\"\n"
            "  --diagnostic N    the diagnostic code the device reports (0 to 65535)\n"
            "  -h, --help        this text\n"
+           "  --version         the version of ddsim\n"
            "\n"
-           "exit codes: 0 stopped by a signal or --help; 1 cannot listen; 2 wrong arguments\n";
+           "exit codes: 0 stopped by a signal, --help or --version; 1 cannot listen; 2 wrong arguments\n";
 }
 
 }  // namespace ddsim

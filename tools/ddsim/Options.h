@@ -22,6 +22,7 @@ struct Options {
     Bytes command48;                       // the first bytes of command 48's reply; empty: none given
     std::optional<std::uint16_t> diagnosticCode;
     bool help = false;
+    bool version = false;
 };
 
 // A command line that ddsim cannot run with; the text says why.

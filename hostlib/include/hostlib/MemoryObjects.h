@@ -334,6 +334,7 @@ public:
     void Qualifier(Int32 code, HostBool value) override;
     OptionalRef reference;
     std::map<Int32, bool> qualifiers;
+    std::string member;  // "collection.member" when a collection member produced the entry; else empty
 };
 
 class MenuItemListObject final : public HostObject<MenuItemList> {

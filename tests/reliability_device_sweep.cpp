@@ -18,7 +18,10 @@
 #include "hostlib/HartIp.h"
 #include "hostlib/HartLink.h"
 #include "hostlib/MemoryHost.h"
+#include "kernel_information_support.h"
+#include "session/VariableWrite.h"
 #include "shell/ComponentClasses.h"
+#include "tools/ddhost/serve/ServeHost.h"
 #include "tools/ddsim/Commands.h"
 #include "tools/ddsim/FactorySettings.h"
 #include "tools/ddsim/Frames.h"
@@ -251,13 +254,19 @@ HostValues valuesOf(const Host& host, const std::vector<std::string>& names) {
     return out;
 }
 
+// Runs the operation and tells its outcome as the host reports it, `what` with it.
+using Body = std::function<Outcome(const std::shared_ptr<DeviceLink>&, Host&, std::string& what)>;
+
 struct Operation {
     std::string name;
     std::function<void(Host&)> prepare;  // what the user set in the host before
-    std::function<void(DeviceLink&, Host&)> run;
+    Body run;
     enum Kind { Reads, Writes, Runs } kind = Reads;
     // Writes: the variable; one command changes the device, and refused or failed it changed nothing.
     std::string written;
+    // Writes: a refused or unknown write is followed by a read-back, so the host shows the device's
+    // value: the value asked for exactly when the device took it.
+    bool readsBack = false;
 };
 
 // One run of `op` on a fresh host and device; `line` says where the fault goes.
@@ -296,6 +305,13 @@ Outcome outcomeOf(const std::function<void()>& run, const DeviceLink& link, std:
     return Outcome::Done;
 }
 
+// The outcome of what the link's calls in `run` came to: its errors, or the response codes.
+Body byLink(std::function<void(DeviceLink&, Host&)> run) {
+    return [run](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
+        return outcomeOf([&] { run(*link, host); }, *link, what);
+    };
+}
+
 // `overHartIp`: through the HART-IP client and a server in the test, else the in-test transport.
 Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean, bool overHartIp = false) {
     Host host;
@@ -324,7 +340,7 @@ Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean,
     op.prepare(host);
     if (clean)
         for (const auto& [name, value] : valuesOf(host, names)) r.valuesSeen[name].push_back(value);
-    r.outcome = outcomeOf([&] { op.run(*link, host); }, *link, r.what);
+    r.outcome = op.run(link, host, r.what);
     r.device = stateOf(line.device);
     r.host = valuesOf(host, names);
     r.exchanges = line.exchanges;
@@ -336,7 +352,8 @@ Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean,
     } else {
         line.faultAt = 0;
         op.prepare(host);
-        r.again = outcomeOf([&] { op.run(*link, host); }, *link, r.againWhat);
+        r.again = op.run(link, host, r.againWhat);
+        host.makeCurrent();
         r.deviceAgain = stateOf(line.device);
         r.hostAgain = valuesOf(host, names);
     }
@@ -378,8 +395,8 @@ std::vector<std::string> check(const Operation& op, const Point& clean, const Po
         expect(std::find(seen.begin(), seen.end(), value) != seen.end(), "the host holds a value of " + name +
                                                                              " the device never gave");
     }
-    // At most one more exchange than the clean run: the one retry of a faulted read.
-    expect(r.exchanges <= clean.exchanges + 1, std::to_string(r.exchanges) + " exchanges, the clean run made " +
+    // At most one more exchange than the clean run, the one retry of a faulted read, and a read-back.
+    expect(r.exchanges <= clean.exchanges + 1 + (op.readsBack ? clean.exchanges : 0), std::to_string(r.exchanges) + " exchanges, the clean run made " +
                                                     std::to_string(clean.exchanges));
     // The outcome is the device's truth.
     switch (r.outcome) {
@@ -396,10 +413,18 @@ std::vector<std::string> check(const Operation& op, const Point& clean, const Po
         case Outcome::Unknown:
             expect(r.outcome != Outcome::Unknown || op.kind != Operation::Reads,
                    "a read or identification whose outcome is unknown");
-            // Not written (or not known to be): the host keeps the value it had.
-            if (op.kind == Operation::Writes)
+            if (op.kind != Operation::Writes) break;
+            if (op.readsBack && r.outcome != Outcome::Failed) {
+                // Read back: the host shows the value asked for exactly when the device holds it.
+                expect((r.host.at(op.written) == clean.host.at(op.written)) == (r.device == clean.device),
+                       std::string(nameOf(r.outcome)) + " and read back, but the host shows " +
+                           (r.device == clean.device ? "the old value and the device took the new one"
+                                                     : "the value asked for and the device kept its own"));
+            } else {
+                // Not written (or not known to be): the host keeps the value it had.
                 expect(!(r.host.at(op.written) == clean.host.at(op.written)),
                        std::string(nameOf(r.outcome)) + ", but the host holds the value asked for");
+            }
             break;
     }
     // The host stays usable: the same operation again, without a fault, ends as the clean run.
@@ -421,20 +446,21 @@ std::function<void(Host&)> settingAll(HostValues values) {
 std::vector<Operation> operations(const HostValues& uploaded, const std::vector<std::string>& methods) {
     const auto nothing = [](Host&) {};
     const auto reads = [nothing](std::string name, std::function<void(DeviceLink&)> run) {
-        return Operation{std::move(name), nothing, [run](DeviceLink& link, Host&) { run(link); }, Operation::Reads, {}};
+        return Operation{std::move(name), nothing, byLink([run](DeviceLink& link, Host&) { run(link); }),
+                         Operation::Reads, {}, false};
     };
     // As `ddhost write` does: the read that carries the variable first (the write request carries
     // values that go with it), and no write after a refused read.
     const auto write = [nothing](std::string variable, Variant value) {
         return Operation{"write " + variable, nothing,
-                         [variable, value](DeviceLink& link, Host&) {
+                         byLink([variable, value](DeviceLink& link, Host&) {
                              const std::size_t from = link.log().size();
                              link.read(variable);
                              for (std::size_t i = from; i < link.log().size(); ++i)
                                  if (isError(link.log()[i].responseCode)) return;
                              link.write(variable, value);
-                         },
-                         Operation::Writes, variable};
+                         }),
+                         Operation::Writes, variable, false};
     };
     std::vector<Operation> ops = {
         reads("identify", [](DeviceLink& link) { link.identify(); }),
@@ -452,7 +478,7 @@ std::vector<Operation> operations(const HostValues& uploaded, const std::vector<
     HostValues edited = uploaded;
     edited["z_distance"] = Variant(4.25f);
     ops.push_back({"run post_edit_V7H1 (z_distance edited)", settingAll(edited),
-                   [](DeviceLink&, Host& host) { host.runMethod("post_edit_V7H1"); }, Operation::Runs, {}});
+                   byLink([](DeviceLink&, Host& host) { host.runMethod("post_edit_V7H1"); }), Operation::Runs, {}, false});
     // A run the user aborts after its first send: the abort method sends too.
     ops.push_back({"run post_edit_V2H2 aborted after its first send",
                    [all = settingAll(uploaded)](Host& host) {
@@ -460,11 +486,81 @@ std::vector<Operation> operations(const HostValues& uploaded, const std::vector<
                        host.setAbortAfterSend(1);
                        host.setAbortMethods({"__QBX__ResetCCFMethod"});
                    },
-                   [](DeviceLink&, Host& host) { host.runMethod("post_edit_V2H2"); }, Operation::Runs, {}});
+                   byLink([](DeviceLink&, Host& host) { host.runMethod("post_edit_V2H2"); }), Operation::Runs, {}, false});
     // Every method on the uploaded values.
     for (const std::string& method : methods)
         ops.push_back({"run " + method, settingAll(uploaded),
-                       [method](DeviceLink&, Host& host) { host.runMethod(method); }, Operation::Runs, {}});
+                       byLink([method](DeviceLink&, Host& host) { host.runMethod(method); }), Operation::Runs, {},
+                       false});
+    return ops;
+}
+
+Outcome outcomeOf(session::WriteStatus status) {
+    switch (status) {
+        case session::WriteStatus::Written: return Outcome::Done;
+        case session::WriteStatus::Refused: return Outcome::Refused;
+        case session::WriteStatus::Unknown: return Outcome::Unknown;
+        case session::WriteStatus::Rejected:
+        case session::WriteStatus::LinkFailure: break;
+    }
+    return Outcome::Failed;
+}
+
+// The outcome that serve's API answers for a write or a run.
+Outcome outcomeOf(const std::string& answered) {
+    if (answered == "written" || answered == "finished") return Outcome::Done;
+    if (answered == "refused") return Outcome::Refused;
+    if (answered == "unknown") return Outcome::Unknown;
+    return Outcome::Failed;
+}
+
+// The session's write as `ddhost write` makes it (identified, then the device's values read
+// first), serve's write and serve's method runs on uploaded values.
+std::vector<Operation> sessionOperations(const HostValues& uploaded) {
+    const auto nothing = [](Host&) {};
+    std::vector<Operation> ops;
+    const std::vector<std::pair<std::string, nlohmann::json>> writes = {
+        {"level_damping", 3}, {"z_distance", 4.25}, {"message", "FAULT SWEEP"}, {"date", "13.12.2026"},
+        {"calibration_unit", 44}};
+    for (const auto& [variable, input] : writes)
+        ops.push_back({"session write " + variable, nothing,
+                       [variable, input](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
+                           try {
+                               link->identify();
+                           } catch (const LinkError& e) {
+                               what = e.what();
+                               return Outcome::Failed;
+                           }
+                           session::WriteChannel channel;
+                           channel.link = link.get();
+                           channel.readFirst = true;
+                           const session::WriteOutcome outcome = session::writeVariable(host, variable, input, channel);
+                           what = outcome.message;
+                           return outcomeOf(outcome.status);
+                       },
+                       Operation::Writes, variable, true});
+    for (const auto& [variable, input] : writes)
+        ops.push_back({"serve write " + variable, settingAll(uploaded),
+                       [variable, input](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
+                           ddhost::serve::ServeHost serve(host, kernelInformation(), link);
+                           const ddhost::serve::Reply reply = serve.write(variable, input, "en");
+                           what = reply.body.value("message", "");
+                           return outcomeOf(reply.body.value("outcome", ""));
+                       },
+                       Operation::Writes, variable, true});
+    for (const std::string method : {"post_edit_V7H1", "post_edit_V2H2", "__QBX__ResetCCFMethod"})
+        ops.push_back({"serve run " + method, settingAll(uploaded),
+                       [method](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
+                           ddhost::serve::ServeHost serve(host, kernelInformation(), link);
+                           if (serve.startRun(method).status != 202) return Outcome::Failed;
+                           // The worker thread ends the run; no time-out of the line is waited for.
+                           while (serve.runState().body["running"] == true)
+                               std::this_thread::sleep_for(std::chrono::microseconds(200));
+                           const nlohmann::json state = serve.runState().body;
+                           what = state.dump();
+                           return outcomeOf(state.value("outcome", ""));
+                       },
+                       Operation::Runs, {}, false});
     return ops;
 }
 
@@ -512,7 +608,8 @@ Tally sweep(const std::vector<Operation>& ops, const std::vector<Fault>& faults,
 }
 
 HostValues uploaded() {
-    const Operation upload{"upload", [](Host&) {}, [](DeviceLink& link, Host&) { link.upload(); }, Operation::Reads, {}};
+    const Operation upload{"upload", [](Host&) {}, byLink([](DeviceLink& link, Host&) { link.upload(); }),
+                           Operation::Reads, {}, false};
     return runOnce(upload, 0, Fault::ReplyLost, true).host;
 }
 
@@ -521,6 +618,13 @@ TEST(DeviceFaultSweep, EveryExchangeOfEveryOperationFaultedAndTheHostStillTellsT
     const Tally t = sweep(operations(uploaded(), methods), {kFaults.begin(), kFaults.end()}, false);
     EXPECT_EQ(t.operations, 12 + methods.size());
     EXPECT_EQ(t.points, t.exchanges * kFaults.size());
+    EXPECT_TRUE(t.findings.empty()) << t.findings.size() << " findings";
+}
+
+TEST(DeviceFaultSweep, TheSessionsWriteOutcomeAndServesWriteAndRunTellTheDevicesTruth) {
+    const std::vector<Operation> ops = sessionOperations(uploaded());
+    const Tally t = sweep(ops, {kFaults.begin(), kFaults.end()}, false);
+    EXPECT_EQ(t.operations, ops.size());
     EXPECT_TRUE(t.findings.empty()) << t.findings.size() << " findings";
 }
 

@@ -1,6 +1,7 @@
-// The device fault sweep: every exchange of every operation the host makes with a device is
-// faulted in each way a line or a device goes wrong, and what the host then reports and holds is
-// compared with the simulated device's own state (ddsim's device, in-process, read directly).
+// The device fault sweep: every exchange of every operation the host makes with a device (the
+// link's, the session's write, serve's write and run) is faulted in each way a line or a device goes
+// wrong, and what the host then reports and holds is compared with the simulated device's own
+// state (ddsim's device, in-process, read directly).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -631,15 +632,18 @@ TEST(DeviceFaultSweep, TheSessionsWriteOutcomeAndServesWriteAndRunTellTheDevices
 // The line's faults once more through the HART-IP client: a late reply is not taken for the next
 // one, and a closed connection is followed by a new session that carries the next operation.
 TEST(DeviceFaultSweep, OverHartIpALateReplyOrAClosedConnectionLeavesTheHostRight) {
+    const HostValues values = uploaded();
     std::vector<Operation> ops;
-    for (const Operation& op : operations(uploaded(), {}))
+    for (const Operation& op : operations(values, {}))
         if (op.name == "read tag" || op.name == "write level_damping" || op.name.starts_with("run post_edit_V7H1"))
             ops.push_back(op);
+    for (const Operation& op : sessionOperations(values))
+        if (op.name == "session write level_damping" || op.name == "serve write z_distance") ops.push_back(op);
     const Tally t = sweep(ops,
                           {Fault::ReplyLost, Fault::ChecksumGarbled, Fault::DelayedPastTimeout, Fault::ClosedBeforeReply,
                            Fault::ClosedAfterCarriedOut},
                           true);
-    EXPECT_EQ(t.operations, 3u);
+    EXPECT_EQ(t.operations, 5u);
     EXPECT_TRUE(t.findings.empty()) << t.findings.size() << " findings";
 }
 

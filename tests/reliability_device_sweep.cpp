@@ -4,12 +4,15 @@
 // state (ddsim's device, in-process, read directly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -581,25 +584,47 @@ struct Tally {
     std::vector<std::string> findings;
 };
 
-// Every exchange of every operation, faulted in every way of `faults`.
+// Every exchange of every operation, faulted in every way of `faults`: the clean runs first, then
+// the points on up to four threads (each point has a host and a device of its own).
 Tally sweep(const std::vector<Operation>& ops, const std::vector<Fault>& faults, bool overHartIp) {
     Tally t;
     const auto start = std::chrono::steady_clock::now();
-    for (const Operation& op : ops) {
-        const Point clean = runOnce(op, 0, Fault::ReplyLost, true);
+    std::vector<Point> clean;
+    struct Job {
+        std::size_t op, exchange;
+        Fault fault;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        clean.push_back(runOnce(ops[i], 0, Fault::ReplyLost, true));
         // A clean run that is not done would leave the checks of "done" untried.
-        EXPECT_EQ(clean.outcome, Outcome::Done) << op.name << ": " << clean.what;
-        for (std::size_t n = 1; n <= clean.exchanges; ++n)
-            for (Fault fault : faults) {
-                ++t.points;
-                const Point r = runOnce(op, n, fault, false, overHartIp);
-                for (const std::string& f : check(op, clean, r))
-                    t.findings.push_back(op.name + ", exchange " + std::to_string(n) + " " + nameOf(fault) + " (" +
-                                         nameOf(r.outcome) + (r.what.empty() ? "" : ": " + r.what) + "): " + f);
-            }
+        EXPECT_EQ(clean.back().outcome, Outcome::Done) << ops[i].name << ": " << clean.back().what;
+        for (std::size_t n = 1; n <= clean.back().exchanges; ++n)
+            for (Fault fault : faults) jobs.push_back({i, n, fault});
         ++t.operations;
-        t.exchanges += clean.exchanges;
+        t.exchanges += clean.back().exchanges;
     }
+    t.points = jobs.size();
+    std::atomic<std::size_t> next{0};
+    std::mutex found;
+    const auto work = [&] {
+        for (std::size_t j; (j = next++) < jobs.size();) {
+            const Job& job = jobs[j];
+            const Operation& op = ops[job.op];
+            const Point r = runOnce(op, job.exchange, job.fault, false, overHartIp);
+            for (const std::string& f : check(op, clean[job.op], r)) {
+                std::lock_guard lock(found);
+                t.findings.push_back(op.name + ", exchange " + std::to_string(job.exchange) + " " + nameOf(job.fault) +
+                                     " (" + nameOf(r.outcome) + (r.what.empty() ? "" : ": " + r.what) + "): " + f);
+            }
+        }
+    };
+    std::vector<std::thread> helpers(std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1);
+    for (std::thread& helper : helpers) helper = std::thread(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    std::sort(t.findings.begin(), t.findings.end());
+
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "[ device fault sweep ] " << (overHartIp ? "over HART-IP: " : "") << t.operations << " operations, "
               << t.exchanges << " exchanges x " << faults.size() << " fault kinds: " << t.points << " points, "

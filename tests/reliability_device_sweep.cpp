@@ -170,7 +170,9 @@ private:
         const std::optional<ddsim::RequestFrame> frame = ddsim::parseRequest(request);
         const ddsim::Command* command = frame ? ddsim::findCommand(frame->command) : nullptr;
         std::optional<Bytes> reply = device.respond(request);
-        if (command && command->operation != ddsim::Operation::Read) {
+        // Command 11 finds the device by its tag and changes nothing (ddsim files it with the
+        // commands, HART with the identity reads).
+        if (command && command->operation != ddsim::Operation::Read && command->number != 11) {
             ++changesDelivered[command->number];
             if (afterChange) afterChange();
         }
@@ -271,6 +273,7 @@ struct Operation {
     // Writes: a refused or unknown write is followed by a read-back, so the host shows the device's
     // value: the value asked for exactly when the device took it.
     bool readsBack = false;
+    std::optional<std::string> tag;  // find the device by its tag instead of its polling address
 };
 
 // One run of `op` on a fresh host and device; `line` says where the fault goes.
@@ -336,6 +339,7 @@ Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean,
     }
     LinkOptions options;
     options.expected = DeviceIdentity{0x11, 0x0C, 2};
+    options.tag = op.tag;
     std::optional<FaultingServer> server;
     if (overHartIp) server.emplace(line);
     auto link = std::make_shared<DeviceLink>(
@@ -451,7 +455,7 @@ std::vector<Operation> operations(const HostValues& uploaded, const std::vector<
     const auto nothing = [](Host&) {};
     const auto reads = [nothing](std::string name, std::function<void(DeviceLink&)> run) {
         return Operation{std::move(name), nothing, byLink([run](DeviceLink& link, Host&) { run(link); }),
-                         Operation::Reads, {}, false};
+                         Operation::Reads, {}, false, {}};
     };
     // As `ddhost write` does: the read that carries the variable first (the write request carries
     // values that go with it), and no write after a refused read.
@@ -464,10 +468,13 @@ std::vector<Operation> operations(const HostValues& uploaded, const std::vector<
                                  if (isError(link.log()[i].responseCode)) return;
                              link.write(variable, value);
                          }),
-                         Operation::Writes, variable, false};
+                         Operation::Writes, variable, false, {}};
     };
+    Operation byTag = reads("identify by tag", [](DeviceLink& link) { link.identify(); });
+    byTag.tag = uploaded.at("tag").text();
     std::vector<Operation> ops = {
         reads("identify", [](DeviceLink& link) { link.identify(); }),
+        byTag,
         reads("upload", [](DeviceLink& link) { link.upload(); }),
         reads("read level_damping", [](DeviceLink& link) { link.read("level_damping"); }),
         reads("read z_distance", [](DeviceLink& link) { link.read("z_distance"); }),
@@ -482,7 +489,7 @@ std::vector<Operation> operations(const HostValues& uploaded, const std::vector<
     HostValues edited = uploaded;
     edited["z_distance"] = Variant(4.25f);
     ops.push_back({"run post_edit_V7H1 (z_distance edited)", settingAll(edited),
-                   byLink([](DeviceLink&, Host& host) { host.runMethod("post_edit_V7H1"); }), Operation::Runs, {}, false});
+                   byLink([](DeviceLink&, Host& host) { host.runMethod("post_edit_V7H1"); }), Operation::Runs, {}, false, {}});
     // A run the user aborts after its first send: the abort method sends too.
     ops.push_back({"run post_edit_V2H2 aborted after its first send",
                    [all = settingAll(uploaded)](Host& host) {
@@ -490,12 +497,12 @@ std::vector<Operation> operations(const HostValues& uploaded, const std::vector<
                        host.setAbortAfterSend(1);
                        host.setAbortMethods({"__QBX__ResetCCFMethod"});
                    },
-                   byLink([](DeviceLink&, Host& host) { host.runMethod("post_edit_V2H2"); }), Operation::Runs, {}, false});
+                   byLink([](DeviceLink&, Host& host) { host.runMethod("post_edit_V2H2"); }), Operation::Runs, {}, false, {}});
     // Every method on the uploaded values.
     for (const std::string& method : methods)
         ops.push_back({"run " + method, settingAll(uploaded),
                        byLink([method](DeviceLink&, Host& host) { host.runMethod(method); }), Operation::Runs, {},
-                       false});
+                       false, {}});
     return ops;
 }
 
@@ -542,7 +549,7 @@ std::vector<Operation> sessionOperations(const HostValues& uploaded) {
                            what = outcome.message;
                            return outcomeOf(outcome.status);
                        },
-                       Operation::Writes, variable, true});
+                       Operation::Writes, variable, true, {}});
     for (const auto& [variable, input] : writes)
         ops.push_back({"serve write " + variable, settingAll(uploaded),
                        [variable, input](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
@@ -551,7 +558,7 @@ std::vector<Operation> sessionOperations(const HostValues& uploaded) {
                            what = reply.body.value("message", "");
                            return outcomeOf(reply.body.value("outcome", ""));
                        },
-                       Operation::Writes, variable, true});
+                       Operation::Writes, variable, true, {}});
     for (const std::string method : {"post_edit_V7H1", "post_edit_V2H2", "__QBX__ResetCCFMethod"})
         ops.push_back({"serve run " + method, settingAll(uploaded),
                        [method](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
@@ -564,7 +571,7 @@ std::vector<Operation> sessionOperations(const HostValues& uploaded) {
                            what = state.dump();
                            return outcomeOf(state.value("outcome", ""));
                        },
-                       Operation::Runs, {}, false});
+                       Operation::Runs, {}, false, {}});
     return ops;
 }
 
@@ -635,14 +642,14 @@ Tally sweep(const std::vector<Operation>& ops, const std::vector<Fault>& faults,
 
 HostValues uploaded() {
     const Operation upload{"upload", [](Host&) {}, byLink([](DeviceLink& link, Host&) { link.upload(); }),
-                           Operation::Reads, {}, false};
+                           Operation::Reads, {}, false, {}};
     return runOnce(upload, 0, Fault::ReplyLost, true).host;
 }
 
 TEST(DeviceFaultSweep, EveryExchangeOfEveryOperationFaultedAndTheHostStillTellsTheDevicesTruth) {
     const std::vector<std::string> methods = methodNames();
     const Tally t = sweep(operations(uploaded(), methods), {kFaults.begin(), kFaults.end()}, false);
-    EXPECT_EQ(t.operations, 12 + methods.size());
+    EXPECT_EQ(t.operations, 13 + methods.size());
     EXPECT_EQ(t.points, t.exchanges * kFaults.size());
     EXPECT_TRUE(t.findings.empty()) << t.findings.size() << " findings";
 }

@@ -179,7 +179,7 @@ TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
         {{"--device", "hart-ip://127.0.0.1", "upload"}, 2, "the port is missing"},
         {{"--device", "hart-ip://plant-gw:5094", "upload"}, 2, "numeric IPv4 address or localhost"},
         {{"--device", sim.url(), "--timeout", "0", "upload"}, 2, "--timeout 0: expected milliseconds"},
-        {{"--device", sim.url(), "menu", "root_menu"}, 2, "menu does not talk to a device"},
+        {{"--device", sim.url(), "dump"}, 2, "dump does not talk to a device"},
         {{"upload"}, 2, "upload needs the device: --device hart-ip://HOST:PORT"},
         {{"--device", sim.url(), "write", "z_distance", "far"}, 2, "write: z_distance takes a number"},
         {{"--device", sim.url(), "write", "polling_address", "300"}, 2, "write: polling_address must be from 0 to 255 (1 byte)"},

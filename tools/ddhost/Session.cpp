@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "tools/ddhost/Names.h"
+
 namespace ddhost {
 
 using namespace QBXHartComps;
@@ -52,7 +54,7 @@ std::unique_ptr<memory::Host> Session::loadHost() {
     const Ptr<ReferenceList>& relations = h.relationList();
     m->InitVariables(cm, commands, relations);
     for (const Assignment& a : values_) {
-        if (!h.variable(a.variable)) throw Failure(ExitUsage, "--set " + a.variable + ": no variable named " + a.variable);
+        if (!h.variable(a.variable)) throw Failure(ExitUsage, "--set " + a.variable + ": " + unknownName(h, KindVariable, "variable", a.variable));
         h.setValue(a.variable, a.value);
     }
     m->InitCommands(cm, commands, relations);
@@ -66,12 +68,12 @@ std::unique_ptr<memory::Host> Session::loadHost() {
     for (const Drop& d : drops_) {
         if (d.index) {
             if (!h.object<memory::ArrayDefinitionObject>(d.owner)) {
-                throw Failure(ExitUsage, "--drop " + d.owner + "[" + std::to_string(*d.index) + "]: no array named " + d.owner);
+                throw Failure(ExitUsage, "--drop " + d.owner + "[" + std::to_string(*d.index) + "]: " + unknownName(h, KindArray, "array", d.owner));
             }
             h.dropElement(d.owner, *d.index);
         } else {
             if (!h.object<memory::CollectionDefinitionObject>(d.owner)) {
-                throw Failure(ExitUsage, "--drop " + d.owner + "." + d.member + ": no collection named " + d.owner);
+                throw Failure(ExitUsage, "--drop " + d.owner + "." + d.member + ": " + unknownName(h, KindCollection, "collection", d.owner));
             }
             h.dropMember(d.owner, d.member);
         }

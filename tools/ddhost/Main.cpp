@@ -32,7 +32,7 @@ constexpr Command commands[] = {
      runRegister},
     {"unregister", "unregister [LIBRARY]", "remove the component's registration", runUnregister},
     {"info", "info", "registration state, identity answers and resources of the registered component", runInfo},
-    {"dump", "dump [--set NAME=VALUE]... [--drop ARRAY[INDEX] | --drop COLLECTION.MEMBER]...",
+    {"dump", "dump [--set NAME=VALUE]... [--force] [--drop ARRAY[INDEX] | --drop COLLECTION.MEMBER]...",
      "every identity answer and every computed item as one JSON document", runDump},
     {"list", "list [menus|variables|methods|commands] [--lang en|de|fr|it|kt]",
      "the names of the menus, variables, methods or commands (default: all four), with their labels", runList},
@@ -69,6 +69,8 @@ void usage(std::ostream& out) {
            "  --address N      the device's polling address, 0 to 63 (default 0)\n"
            "  --tag TAG        find the device by its tag (command 11) instead of its polling address\n"
            "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
+           "  --set NAME=VALUE (dump, menu, run, serve) a current value, checked as a write's value is\n"
+           "  --force          (with --set) sets the values unchecked, as written\n"
            "  -h, --help       this text\n"
            "  --version        the version of ddhost\n"
            "\nexit codes:\n"

@@ -2,22 +2,46 @@
 
 #include <iostream>
 
+#include "session/ReadView.h"
+#include "session/WritePolicy.h"
 #include "tools/ddhost/Names.h"
 
 namespace ddhost {
 
 using namespace QBXHartComps;
 
+namespace {
+
+// The value of a --set as the write policy takes it, in the values set so far. It is the
+// device's value, not the user's edit: that the variable is read-only or not valid now does not
+// matter, only the value does. Failure(ExitUsage) with the policy's reason otherwise.
+platform::Variant checkedValue(memory::Host& host, const Assignment& a) {
+    session::VariableView view = session::computeVariable(host, a.variable);
+    view.writable = true;
+    view.valid = true;
+    auto checked = session::checkEdit(view, session::inputFromText(view, a.text));
+    if (auto* rejection = std::get_if<session::Rejection>(&checked)) {
+        throw Failure(ExitUsage, "--set " + a.variable + "=" + a.text + ": " + rejection->message + " (--force sets it anyway)");
+    }
+    return std::get<platform::Variant>(checked);
+}
+
+}  // namespace
+
 bool SessionOptions::take(const Args& args, std::size_t& at) {
     if (auto value = optionValue(args, at, "--set")) {
         Assignment a = parseAssignment(*value);
         for (Assignment& earlier : values) {
             if (earlier.variable == a.variable) {
-                earlier.value = std::move(a.value);
+                earlier = std::move(a);
                 return true;
             }
         }
         values.push_back(std::move(a));
+        return true;
+    }
+    if (args[at] == "--force") {
+        force = true;
         return true;
     }
     if (auto value = optionValue(args, at, "--drop")) {
@@ -28,7 +52,8 @@ bool SessionOptions::take(const Args& args, std::size_t& at) {
 }
 
 Session::Session(const Context& context, const SessionOptions& options)
-    : registryFile_(context.registry), keys_(readRegistry(context.registry)), values_(options.values), drops_(options.drops) {
+    : registryFile_(context.registry), keys_(readRegistry(context.registry)), values_(options.values), drops_(options.drops),
+      force_(options.force) {
     host_ = loadHost();
 }
 
@@ -64,6 +89,17 @@ std::unique_ptr<memory::Host> Session::loadHost() {
     m->InitRelations(cm, commands, relations);
     m->InitArrays(cm, commands, relations);
     m->InitCollections(cm, commands, relations);
+
+    // Checked once every item exists (an index variable needs its array); the policy's form of an
+    // accepted value (a double for a float, an entry's value for its text) replaces the one set.
+    if (!force_) {
+        for (Assignment& a : values_) {
+            platform::Variant checked = checkedValue(h, a);
+            if (checked.type() == a.value.type() && checked == a.value) continue;
+            h.setValue(a.variable, checked);
+            a.value = std::move(checked);
+        }
+    }
 
     for (const Drop& d : drops_) {
         if (d.index) {

@@ -14,7 +14,7 @@ QBX_REGISTRY=$build/registry.txt "$build/ddhost" register > /dev/null || { echo 
 "$build/ddsim" --port 0 > "$work/ddsim.log" & sim=$!
 port=""
 for _ in $(seq 100); do
-    port=$(sed -n '1s/^ddsim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/ddsim.log")
+    port=$(sed -n '1s/^ddsim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$work/ddsim.log" 2> /dev/null)
     [ -n "$port" ] && break
     sleep 0.1
 done

@@ -46,7 +46,10 @@ constexpr Command commands[] = {
      "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM; with --device "
      "the device's values first, then writes, refreshes and method runs go to it",
      runServe, DeviceUse::Optional},
-    {"upload", "upload [--json]", "with --device: every value that the device's read commands carry, with units", runUpload,
+    {"upload", "upload [--verbose] [--all] [--json]",
+     "with --device: every value that the device's read commands carry, with units, grouped by menu; --verbose: "
+     "the exchanges too; --all: the values that no menu shows too",
+     runUpload,
      DeviceUse::Required},
     {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,
      DeviceUse::Required},

@@ -12,6 +12,7 @@ const state = {
   running: false,
   lastRun: 0,
   trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
+  deviceState: 'none',  // the device behind the live tree: none, connecting, uploading, online, ...
   methodLabels: {},  // method name -> the label its menu row shows
 };
 const trendPoints = 120;
@@ -83,6 +84,7 @@ function showConnection(data) {
     uploading: `uploading ${p.done} of ${p.total}` + (p.text ? ` (${p.text})` : ''),
     online: 'online', lost: 'connection lost', reconnecting: 'reconnecting…',
   }[data.state] || '';
+  state.deviceState = data.state;
   const box = $('connection-state');
   box.className = 'state ' + data.state;
   box.textContent = text;
@@ -217,6 +219,16 @@ function editControl(v) {
   }
 }
 
+// A missing value. Once the device's values are read, a value still missing is one that none of
+// the device's read commands carries: the page says so rather than showing a bare dash.
+function noValue() {
+  const unsupported = state.dataset === 'live' && state.deviceState === 'online';
+  return element('span', {
+    class: 'no-value' + (unsupported ? ' unsupported' : ''),
+    title: unsupported ? 'None of the device\'s read commands carries this value.' : 'No value yet.',
+  }, unsupported ? '— not reported by this device' : '—');
+}
+
 function variableRow(v) {
   if (v.error) {
     return element('tr', { class: 'variable', dataset: { name: v.name } },
@@ -227,7 +239,7 @@ function variableRow(v) {
     element('span', { class: 'label-text' }, v.label || v.name), ' ', element('span', { class: 'item-name' }, `[${v.name}]`),
     v.writable ? null : element('span', { class: 'tag read-only' }, 'read-only'),
     v.valid ? null : element('span', { class: 'tag invalid' }, 'invalid'));
-  const valueCell = element('td', { class: 'value' }, v.value === null ? '—' : v.text);
+  const valueCell = element('td', { class: 'value' }, v.value === null ? noValue() : v.text);
   const unitCell = element('td', { class: 'unit' }, v.unit);
   const editCell = element('td', {});
   if (v.writable) {

@@ -12,7 +12,7 @@ using namespace QBXHartComps;
 
 namespace {
 
-// The value of a --set as the write policy takes it, in the values set so far. It is the
+// The value of a --set as the write policy takes it, with every --set value in place. It is the
 // device's value, not the user's edit: that the variable is read-only or not valid now does not
 // matter, only the value does. Failure(ExitUsage) with the policy's reason otherwise.
 platform::Variant checkedValue(memory::Host& host, const Assignment& a) {

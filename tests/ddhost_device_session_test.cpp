@@ -202,7 +202,7 @@ TEST_F(DdhostDeviceSession, ATagFindsTheDeviceWithCommand11) {
 // HART masters retry: a lost reply to a read costs one more try, and the exchange says so.
 TEST_F(DdhostDeviceSession, AnUploadSurvivesLostReplies) {
     Simulator sim({"--drop-every", "5"});
-    HostRun r = device(sim.url(), {"--timeout", "100", "upload"});
+    HostRun r = device(sim.url(), {"--timeout", "100", "upload", "--verbose"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = r.lines();
     const auto retried = std::count_if(lines.begin(), lines.end(),
@@ -260,7 +260,7 @@ TEST_F(DdhostDeviceSession, TheDiagnosticCodeOfDdsimIsRead) {
 TEST_F(DdhostDeviceSession, ProgressOnATerminalOnly) {
     Simulator sim;
     const std::string shown =
-        stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload"}, *dir / "upload.out");
+        stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload", "--verbose"}, *dir / "upload.out");
     EXPECT_THAT(shown, HasSubstr("\r\033[Kddhost: device 0/"));
     EXPECT_THAT(shown, HasSubstr(": command 144 read_unit_parameter 113"));
     EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;

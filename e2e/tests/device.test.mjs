@@ -43,6 +43,14 @@ after(async () => {
   simulator?.kill('SIGTERM');
 });
 
+test('a value that none of the device\'s read commands carries says so', async () => {
+  await page.locator('nav button.menu-link[data-menu="hart_specific"][data-dataset="live"]').click();
+  await page.locator('#menu-title .item-name', { hasText: '[hart_specific]' }).waitFor();
+  const missing = await page.locator('#entries td.value .no-value').allTextContents();
+  assert.ok(missing.length > 0, 'HART OUTPUT has values the device does not report');
+  assert.deepEqual([...new Set(missing)], ['— not reported by this device']);
+});
+
 test('the values come from the device, and a write goes to it', async () => {
   assert.match(await page.locator('#connection').textContent(), /^hart-ip:\/\/127\.0\.0\.1:\d+$/);
   await page.locator('nav button.menu-link[data-menu="SERVICES"]').first().click();

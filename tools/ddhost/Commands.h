@@ -56,6 +56,7 @@ int runRegister(Context& context, const Args& args);
 int runUnregister(Context& context, const Args& args);
 int runInfo(Context& context, const Args& args);
 int runDump(Context& context, const Args& args);
+int runList(Context& context, const Args& args);
 int runMenu(Context& context, const Args& args);
 int runRun(Context& context, const Args& args);
 int runServe(Context& context, const Args& args);

@@ -1,5 +1,5 @@
-// ddhost --device URL upload: every value that the device's read commands carry, shown with
-// the exchanges that carried them.
+// ddhost --device URL upload: every value that the device's read commands carry, grouped by the
+// menus that show them; the exchanges that carried them with --verbose (and always in --json).
 #include <algorithm>
 #include <iostream>
 
@@ -8,17 +8,32 @@
 namespace ddhost {
 
 int runUpload(Context& context, const Args& args) {
-    bool json = false;
+    bool json = false, verbose = false, all = false;
     for (const std::string& arg : args) {
-        if (arg != "--json") throw Failure(ExitUsage, "upload: unexpected argument " + arg);
-        json = true;
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--all") {
+            all = true;
+        } else {
+            throw Failure(ExitUsage, "upload: unexpected argument " + arg);
+        }
     }
     if (json) context.progress = false;
     Session session(context, {});
     session.host().record(false);
     DeviceConnection device(context, session);
     std::optional<Failure> failure = device.attempt("upload", [&] { device.link().upload(); });
-    json ? device.printJson(context.out, 0) : device.print(context.out, 0);
+    if (json) {
+        device.printJson(context.out, 0);
+    } else {
+        device.printByMenu(context.out, 0, all);
+        if (verbose) {
+            context.out << "\nexchanges:\n";
+            for (const auto& exchange : device.link().log()) context.out << device.line(exchange) << "\n";
+        }
+    }
     session.reportDiagnostics();
     if (failure) throw *failure;
     const auto& log = device.link().log();

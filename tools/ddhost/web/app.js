@@ -12,6 +12,8 @@ const state = {
   running: false,
   lastRun: 0,
   trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
+  deviceState: 'none',  // the device behind the live tree: none, connecting, uploading, online, ...
+  methodLabels: {},  // method name -> the label its menu row shows
 };
 const trendPoints = 120;
 
@@ -60,8 +62,9 @@ async function loadIdentity() {
   state.lang = [...$('language').options].some((o) => o.value === asked) ? asked : data.language;
   $('language').value = state.lang;
   $('device-name').textContent = data.deviceName;
-  $('device-meta').textContent = [data.deviceDescription, data.manufacturerName, 'version' + data.localVersion,
-    data.serverName].join(' · ');
+  $('device-meta').textContent = [data.deviceDescription, data.manufacturerName].join(' · ');
+  // The library behind the page, for a support request: only in the About box.
+  $('about-text').textContent = `Device description library ${data.serverName}, version ${String(data.localVersion).trim()}`;
   state.connection = data.connection;
   $('connection').textContent = data.connection;
   for (const which of ['device', 'manufacturer']) {
@@ -81,6 +84,7 @@ function showConnection(data) {
     uploading: `uploading ${p.done} of ${p.total}` + (p.text ? ` (${p.text})` : ''),
     online: 'online', lost: 'connection lost', reconnecting: 'reconnecting…',
   }[data.state] || '';
+  state.deviceState = data.state;
   const box = $('connection-state');
   box.className = 'state ' + data.state;
   box.textContent = text;
@@ -116,8 +120,15 @@ async function pollConnection() {
 function treeNode(node, dataset = 'live') {
   if (node.dataset) dataset = node.dataset;
   if (node.missing) {
-    return element('li', {}, element('span', { class: 'missing', title: 'StdMenuEntry ' + node.stdMenuIds.join(', ') },
-      `${node.name} (not a menu of this component)`));
+    return element('li', {}, element('span', { class: 'missing', title: 'a menu that hosts show: ' + node.name },
+      `${node.name} (this device has no such menu)`));
+  }
+  // A host's standard entry that the device's tree holds: it opens that menu, it is no copy of it.
+  if (node.shortcut) {
+    return element('li', {}, element('button', {
+      class: 'menu-link shortcut', type: 'button', dataset: { menu: node.name, shortcut: 'true' },
+      title: 'opens ' + node.name + ' in the device\'s menus', onclick: () => showMenu(node.name, 'live'),
+    }, '→ ' + (node.label || node.name)));
   }
   const ids = node.stdMenuIds ? ` [${node.stdMenuIds.join(', ')}]` : '';
   const selected = node.name === state.menu && dataset === state.dataset;
@@ -134,7 +145,7 @@ function treeNode(node, dataset = 'live') {
 
 async function loadTree() {
   const { data } = await api('GET', withLang('/api/menus'));
-  const groups = [['Device (live and offline)', data.device], ['Host menus (StdMenuEntry)', data.host], ['More menus', data.other]];
+  const groups = [['Device menus', data.device], ['Shortcuts', data.host], ['More menus', data.other]];
   $('tree').replaceChildren(...groups.flatMap(([title, menus]) =>
     [element('h3', {}, title), element('ul', {}, menus.map(treeNode))]));
 }
@@ -180,7 +191,11 @@ function editControl(v) {
         'aria-label': v.label, title: `edit format ${type.editFormat}` +
           (type.min !== undefined ? `, from ${type.min}` : '') + (type.max !== undefined ? ` to ${type.max}` : ''),
       });
-      return [input, () => (input.value.trim() === '' ? null : Number(input.value))];
+      // Surplus decimals are refused, never rounded: the value written is the value typed.
+      const rule = type.decimals === undefined ? null : element('span', { class: 'hint decimals' },
+        type.decimals === 0 ? 'whole numbers; decimals are refused, not rounded'
+          : `at most ${type.decimals} decimals; more are refused, not rounded`);
+      return [element('span', {}, input, rule), () => (input.value.trim() === '' ? null : Number(input.value))];
     }
     case 'packedAscii': {
       const input = element('input', { type: 'text', value: v.value ?? '', disabled, 'aria-label': v.label });
@@ -191,14 +206,27 @@ function editControl(v) {
       return [element('span', {}, input, counter), () => input.value];
     }
     case 'date': {
-      // The host holds dates as DD.MM.YYYY; the date field works in YYYY-MM-DD.
-      const shown = typeof v.value === 'string' ? v.value.split('.').reverse().join('-') : '';
-      const input = element('input', { type: 'date', value: shown, disabled, 'aria-label': v.label });
-      return [input, () => input.value.split('-').reverse().join('.')];
+      // Dates are DD.MM.YYYY everywhere: in the value column, here and on the command line (a
+      // browser's date field would show the browser's own format).
+      const input = element('input', {
+        type: 'text', value: typeof v.value === 'string' ? v.value : '', disabled, placeholder: 'DD.MM.YYYY',
+        pattern: '[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}', size: 10, 'aria-label': v.label,
+      });
+      return [input, () => input.value.trim()];
     }
     default:
       return [null, null];
   }
+}
+
+// A missing value. Once the device's values are read, a value still missing is one that none of
+// the device's read commands carries: the page says so rather than showing a bare dash.
+function noValue() {
+  const unsupported = state.dataset === 'live' && state.deviceState === 'online';
+  return element('span', {
+    class: 'no-value' + (unsupported ? ' unsupported' : ''),
+    title: unsupported ? 'None of the device\'s read commands carries this value.' : 'No value yet.',
+  }, unsupported ? '— not reported by this device' : '—');
 }
 
 function variableRow(v) {
@@ -211,7 +239,7 @@ function variableRow(v) {
     element('span', { class: 'label-text' }, v.label || v.name), ' ', element('span', { class: 'item-name' }, `[${v.name}]`),
     v.writable ? null : element('span', { class: 'tag read-only' }, 'read-only'),
     v.valid ? null : element('span', { class: 'tag invalid' }, 'invalid'));
-  const valueCell = element('td', { class: 'value' }, v.value === null ? '—' : v.text);
+  const valueCell = element('td', { class: 'value' }, v.value === null ? noValue() : v.text);
   const unitCell = element('td', { class: 'unit' }, v.unit);
   const editCell = element('td', {});
   if (v.writable) {
@@ -236,6 +264,7 @@ function entryRow(entry) {
           onclick: () => showMenu(entry.name, state.dataset) },
           '▸ ' + (entry.label || entry.name))));
     case 'method':
+      if (entry.label) state.methodLabels[entry.name] = entry.label;
       return element('tr', { class: 'method', dataset: { name: entry.name } },
         element('td', { title: entry.help || '' }, entry.label, ' ', element('span', { class: 'item-name' }, `[${entry.name}]`)),
         element('td', { colspan: 3 }, element('button', { type: 'button', class: 'run', onclick: () => runMethod(entry.name) }, 'Run')));
@@ -293,6 +322,11 @@ async function writeValue(name, value, message) {
 
 // ---------------------------------------------------------------- method runs
 
+// A method as users know it: by the label its menu shows, else by its name.
+function methodText(name) {
+  return state.methodLabels[name] || name;
+}
+
 async function runMethod(name) {
   const { status, data } = await api('POST', withDataset('/api/methods/' + encodeURIComponent(name) + '/run'), {});
   if (status !== 202) $('run-state').textContent = data.error;
@@ -305,7 +339,7 @@ async function pollRun() {
   box.classList.toggle('running', data.running);
   box.classList.toggle('failed', !data.running && !['none', 'finished', 'written'].includes(data.outcome));
   box.textContent = data.run === 0 ? 'No method has run yet.' :
-    data.running ? `${data.method} is running…` : `${data.method}: ${data.outcome}`;
+    data.running ? `${methodText(data.method)} is running…` : `${methodText(data.method)}: ${data.outcome}`;
   $('abort').disabled = !data.running;
   const ended = state.running && !data.running;
   state.running = data.running;
@@ -316,10 +350,10 @@ async function pollRun() {
 
 function logText(e) {
   switch (e.kind) {
-    case 'run': return `▶ ${e.method} (${e.why})`;
+    case 'run': return `▶ ${methodText(e.method)} (${e.why})`;
     case 'send': return `→ command ${e.command} ${e.name}`;
     case 'response': return `← command ${e.command}: response code ${e.code}` + (e.description ? ` – ${e.description}` : '');
-    case 'end': return `■ ${e.method} ${e.outcome}` + (e.error ? `: ${e.error}` : '');
+    case 'end': return `■ ${methodText(e.method)} ${e.outcome}` + (e.error ? `: ${e.error}` : '');
     case 'write': return `✎ ${e.variable} := ${JSON.stringify(e.value)}` + (e.offline ? ' (offline dataset)' : '');
     case 'written': return `✓ ${e.message}`;
     case 'rejected': return `✗ rejected, nothing sent: ${e.message}`;

@@ -33,11 +33,11 @@ int runScan(Context& context, const Args& args) {
 
     std::vector<QBXHartComps::hart::PolledDevice> found;
     try {
-        QBXHartComps::hart::HartIpClient client(*context.device, timeouts);
+        std::unique_ptr<QBXHartComps::hart::Transport> transport = QBXHartComps::hart::openTransport(*context.device, timeouts);
         ProgressLine line("ddhost: scan");
         QBXHartComps::hart::ProgressCallback progress;
         if (context.progress) progress = [&](const QBXHartComps::hart::Progress& p) { line(p); };
-        found = QBXHartComps::hart::scan(client, progress);
+        found = QBXHartComps::hart::scan(*transport, progress);
     } catch (const QBXHartComps::hart::LinkError& e) {
         throw DeviceConnection::deviceFailure(e);
     }

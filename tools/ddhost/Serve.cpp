@@ -117,7 +117,7 @@ int runServe(Context& context, const Args& args) {
     if (context.device) {
         try {
             device = std::make_shared<QBXHartComps::hart::DeviceLink>(
-                host, std::make_unique<QBXHartComps::hart::HartIpClient>(*context.device, context.timeouts),
+                host, QBXHartComps::hart::openTransport(*context.device, context.timeouts),
                 linkOptions(context));
             // The page starts from the device's values, and a write carries the ones that go
             // along with it (the unit of a matrix parameter, the texts of a tag).
@@ -125,7 +125,7 @@ int runServe(Context& context, const Args& args) {
         } catch (const QBXHartComps::hart::LinkError& e) {
             throw DeviceConnection::deviceFailure(e);
         }
-        connection = "hart-ip://" + context.device->text();
+        connection = context.device->text();
     }
     int port = 0;
     {

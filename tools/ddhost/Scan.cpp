@@ -47,6 +47,7 @@ int runScan(Context& context, const Args& args) {
             context.out << "answers, but does not identify itself\n";
             continue;
         }
+        if (device.tag) context.out << "tag " << *device.tag << ", ";
         char id[16];
         std::snprintf(id, sizeof id, "0x%06X", device.deviceId);
         context.out << device.identity.text() << ", device id " << id << ", universal revision "

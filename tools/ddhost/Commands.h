@@ -63,5 +63,6 @@ int runUpload(Context& context, const Args& args);
 int runRead(Context& context, const Args& args);
 int runWrite(Context& context, const Args& args);
 int runScan(Context& context, const Args& args);
+int runListen(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -62,7 +62,7 @@ std::optional<Bytes> Responder::burst(std::uint8_t command) {
     for (std::uint8_t b : frame) sum ^= b;
     frame.push_back(sum);
     std::optional<Bytes> reply = respond(frame);
-    if (!reply || (*reply)[7] != code::success) return std::nullopt;
+    if (!reply || (*reply)[8] != code::success) return std::nullopt;  // the response code after delimiter, address, command and byte count
     (*reply)[0] = delimiter::longBurst;
     (*reply)[1] |= 0x40;
     reply->back() = 0;

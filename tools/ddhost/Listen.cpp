@@ -58,6 +58,7 @@ int runListen(Context& context, const Args& args) {
     }
     unsigned heard = 0;
     loop->setBurstListener([&](const hart::Bytes& frame) {
+        if (frames != 0 && heard == frames) return;  // the rest of what was read at once
         ++heard;
         const bool longFrame = (frame[0] & 0x80) != 0;
         const std::size_t command = longFrame ? 6 : 2, data = command + 2;

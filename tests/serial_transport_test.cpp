@@ -99,10 +99,14 @@ TEST(SerialTransport, SendsPreamblesThenTheFrameAndLearnsThePreamblesFromCommand
     SerialTransport transport(parseSerialUrl("serial://" + pty.path()), 1000ms);
     std::thread device([&] {
         EXPECT_EQ(pty.read(10), preambles(5) + command0Request);
-        // Noise, a burst frame of another device and another master's request come before the reply.
+        // Noise, a burst frame of another device, another master's request and the reply to it (the
+        // master bit clear) come before the reply.
         const Bytes burst{0x81, 0xD1, 0x0C, 0x00, 0x00, 0x07, 0x01, 0x02, 0x00, 0x00, 0x58};
-        pty.write(Bytes{0x12, 0xFF, 0x00} + preambles(5) + burst + preambles(5) + command0Request +
-                  preambles(5) + command0Reply(7));
+        Bytes secondarys = command0Reply(9);
+        secondarys[1] = 0x00;
+        secondarys.back() ^= 0x80;
+        pty.write(Bytes{0x12, 0xFF, 0x00} + preambles(5) + burst + preambles(5) + Bytes{0x02, 0x00, 0x00, 0x00, 0x02} +
+                  preambles(5) + secondarys + preambles(5) + command0Reply(7));
         // The device asked for 7 preambles: command 13 to its long address, worked by hand.
         EXPECT_EQ(pty.read(7 + 9), (preambles(7) + Bytes{0x82, 0x91, 0x0C, 0x01, 0xE2, 0x40, 0x0D, 0x00, 0xB1}));
         pty.write(preambles(5) + Bytes{0x86, 0x91, 0x0C, 0x01, 0xE2, 0x40, 0x0D, 0x02, 0x00, 0x00, 0xB7});

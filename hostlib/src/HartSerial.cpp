@@ -70,6 +70,18 @@ bool isPseudoTerminal(int fd) {
     return ::fstat(fd, &about) == 0 && S_ISCHR(about.st_mode) && major(about.st_rdev) >= 136 && major(about.st_rdev) <= 143;
 }
 
+// Whether `reply` carries the address `request` was sent to, master bit included; a device in
+// burst mode sets the burst bit in its replies too.
+bool sameAddress(const Bytes& request, const Bytes& reply) {
+    const std::size_t size = (request[0] & 0x80) ? 5 : 1;
+    if ((reply[0] & 0x80) != (request[0] & 0x80) || reply.size() < 1 + size) return false;
+    for (std::size_t i = 1; i <= size; ++i) {
+        const std::uint8_t ignored = i == 1 ? 0x40 : 0x00;
+        if ((reply[i] | ignored) != (request[i] | ignored)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SerialEndpoint parseSerialUrl(std::string_view url) {
@@ -269,7 +281,8 @@ Bytes SerialTransport::exchange(const Bytes& request) {
             if (burst_) burst_(*reply);
             continue;
         }
-        if (type != frameReply) continue;  // another master's request
+        // Another master's request, or the reply to it (its master bit or address differs from ours).
+        if (type != frameReply || !sameAddress(frame, *reply)) continue;
         if (endpoint_.secondaryMaster) {
             // Our frames leave as the secondary master's; the session knows them as the primary's.
             (*reply)[1] |= masterBit;

@@ -29,7 +29,9 @@ constexpr int replyPreambles = 5;
 }  // namespace
 
 Loop::Loop(std::vector<Responder*> devices, LineOptions options) : devices_(std::move(devices)), options_(options) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking: burst frames that no host reads fill the terminal's buffer, and are then lost
+    // rather than stopping the loop.
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (master_ < 0) fail("posix_openpt");
     if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("unlockpt");
     path_ = ::ptsname(master_);
@@ -84,7 +86,7 @@ void Loop::send(const Bytes& frame) {
         wire[at(noise_)] ^= 0x01;
     }
     for (std::uint8_t byte : wire) {
-        if (::write(master_, &byte, 1) != 1 && errno != EINTR) return;  // the buffer is full: the line is lost
+        if (::write(master_, &byte, 1) != 1) return;  // the buffer is full: nobody listens, the frame is lost
         waitCharacters(1);
     }
 }

@@ -107,6 +107,7 @@ TEST_F(SerialLoop, ThreeDevicesOnOneLoopAreScannedAndEachFoundByAddressAndByTag)
         {loop.url("?address=2"), {}, "LT-103"},
         {loop.url(), {"--tag", "LT-103"}, "LT-103"},
         {loop.url(), {"--tag", "lt-101"}, "LT-101"},
+        {loop.url("?address=1&master=secondary&preambles=7"), {}, "LT-102"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -76,6 +76,27 @@ serve: build
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost serve --port $(SERVE_PORT) $(SERVE_ARGS)
 
+# The installed tree and the Debian package (README, "Installing"): `make package` writes the .deb
+# into build/; `make package-check` installs into a temporary prefix, builds the example host
+# against it with find_package and with pkg-config, and builds, checks and smoke-tests the package.
+# help2man writes the manual pages, dpkg-shlibdeps (dpkg-dev) and file find the package's dependencies.
+PACKAGE_PACKAGES := help2man dpkg-dev file binutils
+
+.PHONY: package-deps package package-check
+
+package-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
+
+# Configured again after package-deps, so that the build finds help2man.
+package: build package-deps
+	cmake -S . -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target package
+
+package-check: build package-deps
+	cmake -S . -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+	scripts/package-check.sh $(BUILD_DIR)
+
 # Benchmarks and the measured figures (README, "Performance"), built in their own folder.
 BENCH_DIR := build-bench
 PERF_PACKAGES := valgrind binutils python3

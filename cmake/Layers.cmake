@@ -16,7 +16,8 @@ function(qbx_layer_headers target scope)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${header} ${folder}/${path} SYMBOLIC)
   endforeach()
-  target_include_directories(${target} ${scope} ${folder})
+  # The build tree's folder only: an installed layer's headers are under include/qbx (cmake/Install.cmake).
+  target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${folder}>)
 endfunction()
 
 # qbx_component_layer(TARGET <STATIC|OBJECT> FOLDER <folder> LINKS <layers below>...): one folder of

@@ -13,7 +13,7 @@
 #include "json_reader.h"
 #include "shell_support.h"
 #include "tools/ddhost/Arguments.h"
-#include "tools/ddhost/Language.h"
+#include "session/Language.h"
 
 namespace {
 
@@ -203,14 +203,15 @@ TEST_F(DdhostCommands, MenuShowsLanguageUnitsAndValidity) {
     std::vector<std::string> lines = de.lines();
     ASSERT_EQ(lines.size(), 11u) << de.out;
     EXPECT_EQ(lines[0], "SERVICE [SERVICES]");
-    EXPECT_EQ(lines[1], "  SERVICE EBENE [service_index] = 3");
-    EXPECT_EQ(lines[2], "  Z-DISTANZ [z_distance] = 1.5 m");
+    // Numbers in their display format, as the page shows them.
+    EXPECT_EQ(lines[1], "  SERVICE EBENE [service_index] = 003");
+    EXPECT_EQ(lines[2], "  Z-DISTANZ [z_distance] = 1.500 m");
     EXPECT_EQ(lines[4], "  HF-MODULTYP [module_type] = (no value) (invalid)");
 
     HostRun feet = run({"menu", "SERVICES", "--set", "dist_unit=44", "--set", "z_distance=3"});
     ASSERT_EQ(feet.exitCode, 0) << feet.err;
     ASSERT_GE(feet.lines().size(), 5u);
-    EXPECT_EQ(feet.lines()[2], "  Z-DISTANCE [z_distance] = 3 ft");
+    EXPECT_EQ(feet.lines()[2], "  Z-DISTANCE [z_distance] = 3.000 ft");
     EXPECT_EQ(feet.lines()[4], "  HF-MODULE TYPE [module_type] = (no value)");
 
     for (const auto& [language, first] : std::map<std::string, std::string>{
@@ -458,7 +459,7 @@ TEST(DdhostLanguage, PicksTheSectionOfTheLanguage) {
         {"a|b|c", "en", "a|b|c"},  // bars that are no markers
         {"", "de", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(ddhost::languageSection(c.text, c.language), c.shown) << c.text << " " << c.language;
+    for (const Case& c : cases) EXPECT_EQ(session::languageSection(c.text, c.language), c.shown) << c.text << " " << c.language;
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(DdhostDeviceSession, AnUploadSurvivesLostReplies) {
     const auto retried = std::count_if(lines.begin(), lines.end(),
                                        [](const std::string& l) { return l.ends_with(", after 1 lost or garbled replies"); });
     EXPECT_GE(retried, 10);
-    EXPECT_THAT(lines, Contains("  Z-DISTANCE [z_distance] = 0.25 m"));
+    EXPECT_THAT(lines, Contains("  Z-DISTANCE [z_distance] = 0.250 m"));
 }
 
 // A communication-error report is no response code: the exchange failed and nothing was taken.

@@ -59,7 +59,7 @@ TEST_F(DdhostDevice, UploadShowsEveryExchangeThenTheValuesWithTheirUnits) {
     for (std::size_t i = 0; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": " + ok);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 48);
     // Units: from a unit relation, a unit variable's enumeration, a constant unit; texts and enumerations.
-    EXPECT_THAT(lines, Contains("  Z-DISTANCE [z_distance] = 0.25 m"));
+    EXPECT_THAT(lines, Contains("  Z-DISTANCE [z_distance] = 0.250 m"));
     EXPECT_THAT(lines, Contains("  MEASURED VALUE [measured_parameter] = 2.75 m"));
     EXPECT_THAT(lines, Contains("  OUTPUT DAMPING [level_damping] = 5 s"));
     EXPECT_THAT(lines, Contains("  SET TAG NUMBER [tag] = \"LT-101\""));
@@ -80,7 +80,7 @@ TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {
                                  "(A modification has been made to the configuration of the field device)",
                                  "  VARIABLE_ARRAY_INDEX [variable_array_index] = 113",
                                  "  DISTANCE_UNIT [dist_unit] = 45 \"m\"",
-                                 "  Z-DISTANCE [z_distance] = 4.25 m",
+                                 "  Z-DISTANCE [z_distance] = 4.250 m",
                              }));
     HostRun read = device(sim, {"read", "z_distance", "--json"});
     ASSERT_EQ(read.exitCode, 0) << read.err;
@@ -90,7 +90,7 @@ TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {
     EXPECT_EQ(json["exchanges"][1]["deviceStatus"].number, 0x40);
 
     // Without a post-edit method: the command that carries the variable, after the one that reads it.
-    HostRun tag = device(sim, {"write", "tag", "pump-7b"});
+    HostRun tag = device(sim, {"write", "tag", "PUMP-7B"});
     ASSERT_EQ(tag.exitCode, 0) << tag.err;
     EXPECT_THAT(tag.out, HasSubstr("command 13 read_tag_descriptor_date: "));
     EXPECT_THAT(tag.out, HasSubstr("command 18 write_tag_descriptor_date: "));
@@ -122,7 +122,7 @@ TEST_F(DdhostDevice, AMethodRunSendsTheDevicesValuesAndTheGivenOnes) {
     Simulator sim;
     HostRun r = device(sim, {"run", "post_edit_V7H1", "--set", "z_distance=3.5"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_THAT(device(sim, {"read", "z_distance"}).lines(), Contains(HasSubstr("[z_distance] = 3.5 m")));
+    EXPECT_THAT(device(sim, {"read", "z_distance"}).lines(), Contains(HasSubstr("[z_distance] = 3.500 m")));
 }
 
 TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
@@ -154,8 +154,11 @@ TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
     EXPECT_EQ(upload.exitCode, 7) << upload.err;
     EXPECT_THAT(upload.err, HasSubstr("upload: the device refused 2 of "));
     EXPECT_THAT(upload.lines(), Contains("  SET TAG NUMBER [tag] = \"LT-101\""));
-    // A refused write leaves the host with the device's value.
-    EXPECT_THAT(device(sim, {"write", "z_distance", "4.25"}).lines(), Contains("  Z-DISTANCE [z_distance] = 0.25 m"));
+    // A refused write reads the device's value again and says why, with what the device holds.
+    HostRun refused = device(sim, {"write", "z_distance", "4.25"});
+    EXPECT_THAT(refused.lines(), Contains("  Z-DISTANCE [z_distance] = 0.250 m"));
+    EXPECT_THAT(refused.err, HasSubstr("write: the device refused to write z_distance: response code 16 \"Access restricted\"; "
+                                       "it holds 0.250"));
 }
 
 TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
@@ -178,8 +181,8 @@ TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
         {{"--device", sim.url(), "--timeout", "0", "upload"}, 2, "--timeout 0: expected milliseconds"},
         {{"--device", sim.url(), "menu", "root_menu"}, 2, "menu does not talk to a device"},
         {{"upload"}, 2, "upload needs the device: --device hart-ip://HOST:PORT"},
-        {{"--device", sim.url(), "write", "z_distance", "far"}, 2, "z_distance takes a number, not far"},
-        {{"--device", sim.url(), "write", "polling_address", "300"}, 2, "300 is not a whole number from 0 to 255"},
+        {{"--device", sim.url(), "write", "z_distance", "far"}, 2, "write: z_distance takes a number"},
+        {{"--device", sim.url(), "write", "polling_address", "300"}, 2, "write: polling_address must be from 0 to 255 (1 byte)"},
         {{"--device", sim.url(), "read", "comm_status"}, 2, "read: no read command carries variable comm_status"},
         {{"--device", sim.url(), "read", "no_such_variable"}, 2, "read: no variable named no_such_variable"},
         {{"--device", sim.url(), "write", "tag"}, 2, "write: expected VARIABLE VALUE"},
@@ -192,6 +195,56 @@ TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
         EXPECT_TRUE(oneLine(r.err)) << r.err;
         EXPECT_THAT(r.err, HasSubstr(c.message));
     }
+}
+
+// The command line writes what the page writes and rejects what the page rejects, with the same
+// reasons, before any write command is sent: dates, enumerations by value or by entry text,
+// matrix parameters whose command carries a unit; no read-only variable, no value outside the
+// entries, no text changed behind the user's back.
+TEST_F(DdhostDevice, TheCommandLineWritesAndRejectsWhatThePageDoes) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string shown;  // a line of stdout (exit 0) or the message on stderr
+    };
+    const Case cases[] = {
+        {{"write", "date", "01.06.2024"}, 0, "  Date [date] = \"01.06.2024\""},
+        {{"write", "alarm_selection_code_1", "MIN"}, 0, "  SAFETY ALARM [alarm_selection_code_1] = 1 \"MIN\""},
+        {{"write", "alarm_selection_code_1", "239"}, 0, "  SAFETY ALARM [alarm_selection_code_1] = 239 \"HOLD\""},
+        {{"write", "date", "2024-06-01"}, 2, "write: date takes a date DD.MM.YYYY from 01.01.1900 to 31.12.2155"},
+        {{"write", "measured_parameter", "1"}, 2, "write: measured_parameter is read-only"},
+        {{"write", "diagnostic_code", "1"}, 2, "write: diagnostic_code is read-only"},
+        {{"write", "fill_height", "1"}, 2, "write: fill_height is read-only"},
+        {{"write", "output_current", "12"}, 2, "write: output_current is read-only"},
+        {{"write", "echo_suppress", "9"}, 2, "write: echo_suppress has no entry 9"},
+        {{"write", "alarm_selection_code_1", "LOW"}, 2, "write: alarm_selection_code_1 has no entry LOW"},
+        {{"write", "tag", "pump-7b"}, 2, "'p' is not one of them"},
+        {{"write", "comm_status", "0"}, 2, "write: no write command of the device carries comm_status"},
+    };
+    Simulator sim;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        HostRun r = device(sim, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode == 0) {
+            EXPECT_THAT(r.lines(), Contains(c.shown)) << r.out;
+        } else {
+            EXPECT_TRUE(oneLine(r.err)) << r.err;
+            EXPECT_THAT(r.err, HasSubstr(c.shown));
+            EXPECT_THAT(r.out, ::testing::Not(HasSubstr(" write_"))) << "a rejected value was sent";
+        }
+    }
+}
+
+// A write whose reply is lost is not sent again: its outcome is unknown, exit 6, and the user is
+// told what the device now holds.
+TEST_F(DdhostDevice, AWriteWithoutAnAnswerIsReadBackAndExits6) {
+    Simulator sim({"--drop", "34"});
+    HostRun r = device(sim, {"--timeout", "300", "write", "level_damping", "3"});
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("no answer to the write of level_damping"));
+    EXPECT_THAT(r.err, HasSubstr("the device now holds 3"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "ddhost_support.h"
 #include "shell_support.h"
-#include "tools/ddhost/ServeAuth.h"
+#include "tools/ddhost/serve/ServeAuth.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // menus as the page shows them, method runs on the worker thread and their abort.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,11 +12,12 @@
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
 #include "kernel_information_support.h"
-#include "tools/ddhost/ServeHost.h"
+#include "tools/ddhost/serve/ServeHost.h"
 
 namespace {
 
 using namespace QBXHartComps;
+using ddhost::serve::Dataset;
 using ddhost::serve::ServeHost;
 using nlohmann::json;
 using platform::Variant;
@@ -39,40 +41,61 @@ protected:
     ServeHost serve{host, kernelInformation()};
 };
 
-TEST_F(ServeHostTest, RefusedWriteWritesNothingAndSendsNothing) {
+TEST_F(ServeHostTest, RejectedWriteWritesNothingAndSendsNothing) {
     host.setValue("z_distance", Variant(1.0));
     auto reply = serve.write("z_distance", 20000, "en");
     EXPECT_EQ(reply.status, 422);
+    EXPECT_EQ(reply.body["outcome"], "rejected");
     EXPECT_EQ(reply.body["reason"], "limits");
     EXPECT_TRUE(host.value("z_distance") == Variant(1.0));
-    EXPECT_EQ(logKinds(), std::vector<std::string>{"refused"});
-    EXPECT_EQ(serve.runState().body["outcome"], "refused");
+    EXPECT_EQ(logKinds(), (std::vector<std::string>{"write", "rejected"}));
+    EXPECT_EQ(serve.runState().body["outcome"], "rejected");
 }
 
 TEST_F(ServeHostTest, WriteRunsThePostEditMethodThenRefreshesTheLeftSides) {
     auto reply = serve.write("service_index", 3, "en");
     ASSERT_EQ(reply.status, 200) << reply.body.dump();
     EXPECT_TRUE(host.value("service_index") == Variant(std::int16_t{3}));
-    EXPECT_EQ(reply.body["postEdit"], json::parse(R"([{"method":"post_edit_V7H0","outcome":"finished"}])"));
+    EXPECT_EQ(reply.body["outcome"], "written");
+    EXPECT_EQ(reply.body["postEdit"], json::parse(R"([{"method":"post_edit_V7H0","outcome":"finished","codes":[]}])"));
     const json refreshed = {"z_distance", "type_of_antenna", "tank_status", "minimum_sn", "mam_configuration"};
     EXPECT_EQ(reply.body["refreshed"], refreshed);
-    EXPECT_EQ(logKinds(), (std::vector<std::string>{"write", "run", "send", "end", "refresh"}));
+    EXPECT_EQ(logKinds(), (std::vector<std::string>{"write", "run", "send", "end", "written", "refresh"}));
     EXPECT_EQ(logOf("send")[0]["command"], 145);
     EXPECT_EQ(logOf("send")[0]["name"], "write_unit_parameter");
     // The refreshed items were computed anew: tank_status follows the new service layer.
     EXPECT_EQ(serve.variable("tank_status", "en").body["writable"], true);
 }
 
+// A refusal of the device is no success: 409, the outcome with the device's reason, the value the
+// host held before, and the post-edit run's outcome with the code it reported.
+TEST_F(ServeHostTest, RefusedWriteAnswersWithTheDevicesReason) {
+    host.setValue("z_distance", Variant(1.0));
+    host.setResponse(145, 16);
+    auto reply = serve.write("z_distance", 1.5, "de");
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.body["outcome"], "refused");
+    EXPECT_EQ(reply.body["response"]["code"], 16);
+    EXPECT_EQ(reply.body["response"]["description"], "Zugriff eingeschr");
+    EXPECT_EQ(reply.body["postEdit"][0]["outcome"], "refused");
+    EXPECT_EQ(reply.body["postEdit"][0]["codes"][0]["code"], 16);
+    EXPECT_NE(reply.body["error"].get<std::string>().find("response code 16 \"Access restricted\""), std::string::npos);
+    EXPECT_EQ(reply.body["variable"]["value"], 1.0);
+    EXPECT_TRUE(host.value("z_distance") == Variant(1.0));
+    EXPECT_EQ(serve.runState().body["outcome"], "refused");
+    EXPECT_EQ(logOf("refused").size(), 1u);
+}
+
 TEST_F(ServeHostTest, NonZeroResponseCodeIsLoggedWithTheCommandsDescription) {
     host.setResponse(145, 16);
-    ASSERT_EQ(serve.write("z_distance", 1.5, "en").status, 200);
+    ASSERT_EQ(serve.write("z_distance", 1.5, "en").status, 409);
     auto responses = logOf("response");
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(responses[0]["command"], 145);
     EXPECT_EQ(responses[0]["code"], 16);
     EXPECT_EQ(responses[0]["description"], "Access restricted");
     EXPECT_EQ(logOf("response", "de")[0]["description"], "Zugriff eingeschr");
-    EXPECT_EQ(logOf("end")[0]["outcome"], "finished");
+    EXPECT_EQ(logOf("end")[0]["outcome"], "refused");
 }
 
 TEST_F(ServeHostTest, EntriesReachedThroughACollectionMemberShowItsDescription) {
@@ -230,6 +253,75 @@ TEST(ServeHostRuns, AbortBeforeTheRunBeginsEndsItBeforeItsFirstSend) {
     EXPECT_EQ(run["outcome"], "aborted");
     const json log = serve.log(0, "en").body;
     for (const json& e : log["entries"]) EXPECT_NE(e["kind"], "send") << e.dump();
+    host.makeCurrent();
+}
+
+// Several clients start runs at once: each gets 202 or 409, and the server lives on.
+TEST(ServeHostRuns, RunsStartedFromSeveralClientsAtOnce) {
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    ServeHost serve(host, kernelInformation());
+    std::atomic<int> started{0}, busy{0}, other{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.emplace_back([&] {
+            for (int k = 0; k < 20; ++k) {
+                const int status = serve.startRun("__QBX__ResetCCFMethod").status;
+                (status == 202 ? started : status == 409 ? busy : other)++;
+            }
+        });
+    }
+    for (std::thread& c : clients) c.join();
+    EXPECT_EQ(waitForTheRunsEnd(serve)["outcome"], "finished");
+    EXPECT_EQ(other, 0);
+    EXPECT_GE(started, 1);
+    EXPECT_EQ(started + busy, 120);
+    EXPECT_EQ(serve.runState().body["run"], started.load());
+    host.makeCurrent();
+}
+
+// A device that counts what it is sent.
+class CountingDevice final : public memory::Device {
+public:
+    Int32 transact(Int16, const Ptr<CommandDefinition>&) override {
+        ++sends;
+        return 0;
+    }
+    std::atomic<int> sends{0};
+};
+
+// The offline tree edits a host of its own: with a device behind the live host, nothing is sent,
+// and the live values stay as they were.
+TEST(ServeHostOffline, OfflineEditsChangeTheOfflineHostAndSendNothing) {
+    memory::Host offline;
+    offline.load(make<IDDDataModel, shell::DDDataModel>());
+    offline.initAll();
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    auto device = std::make_shared<CountingDevice>();
+    ServeHost serve(host, kernelInformation(), device, "test device", &offline);
+
+    // z_distance has a post-edit method, which sends when it runs on a host with a device.
+    auto reply = serve.write("z_distance", 2.5, "en", Dataset::Offline);
+    ASSERT_EQ(reply.status, 200) << reply.body.dump();
+    EXPECT_EQ(reply.body["postEdit"][0]["outcome"], "finished");
+    EXPECT_EQ(device->sends, 0);
+    EXPECT_EQ(serve.variable("z_distance", "en", Dataset::Offline).body["value"], 2.5);
+    EXPECT_EQ(serve.variable("z_distance", "en").body["value"], nullptr);
+    EXPECT_EQ(serve.menu("SERVICES", "en", Dataset::Offline).body["dataset"], "offline");
+    ASSERT_EQ(serve.runState().body["outcome"], "written");
+    EXPECT_EQ(serve.startRun("__QBX__ResetCCFMethod", Dataset::Offline).status, 202);
+    EXPECT_EQ(waitForTheRunsEnd(serve)["outcome"], "finished");
+    EXPECT_EQ(device->sends, 0);
+
+    ASSERT_EQ(serve.write("z_distance", 2.5, "en").status, 200);
+    EXPECT_EQ(device->sends, 1);
+    const json tree = serve.menuTree("en").body;
+    EXPECT_EQ(tree["device"][0]["dataset"], "live");
+    EXPECT_EQ(tree["device"][1]["name"], "offline_root_menu");
+    EXPECT_EQ(tree["device"][1]["dataset"], "offline");
     host.makeCurrent();
 }
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "HostFixture.h"
-#include "tools/ddhost/ServeHost.h"
-#include "tools/ddhost/ServeHttp.h"
+#include "tools/ddhost/serve/ServeHost.h"
+#include "tools/ddhost/serve/ServeHttp.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
-#include "tools/ddhost/ServeHost.h"
-#include "tools/ddhost/ServeLog.h"
+#include "tools/ddhost/serve/ServeHost.h"
+#include "tools/ddhost/serve/ServeLog.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(ServeLog, AnExcerptEndsOnAWholeCharacter) {
 
 class ServeLogOfHost : public testing_support::HostFixture {};
 
-// A refused write of a 60 KB text keeps the reason and an excerpt of the value.
+// A write of a 60 KB text, rejected before sending, keeps the reason and an excerpt of the value.
 TEST_F(ServeLogOfHost, ARefusedWriteKeepsItsReasonAndAnExcerpt) {
     ddhost::serve::ServeHost served(host, nullptr);
     const std::string large(60 * 1000, 'T');
@@ -50,7 +50,7 @@ TEST_F(ServeLogOfHost, ARefusedWriteKeepsItsReasonAndAnExcerpt) {
     const json entries = served.log(0, "en").body["entries"];
     ASSERT_FALSE(entries.empty());
     const json& refused = entries.back();
-    EXPECT_EQ(refused["kind"], "refused");
+    EXPECT_EQ(refused["kind"], "rejected");
     EXPECT_EQ(refused["reason"], "length");
     EXPECT_LT(refused.dump().size(), 2 * Log::kLongestText);
 }

@@ -75,24 +75,91 @@ test('the trend shows what the device holds', async () => {
   }
 });
 
-test('a post-edit write that the device refuses shows the value the device kept', async () => {
-  const refusing = await startSimulator(['--code', '145=3']);
+test('a write that the device refuses is red in the page, with its reason, and no success in the API', async () => {
+  const refusing = await startSimulator(['--code', '145=16']);
   const other = await startServe([], ['--device', refusing.address]);
+  const refusedPage = await browser.context.newPage();
   try {
+    await refusedPage.goto(other.url);
+    await refusedPage.locator('nav button.menu-link[data-menu="CALIBRATION"][data-dataset="live"]').click();
+    const empty = refusedPage.locator('#entries tr.variable[data-name="empty_value"]');
+    await empty.waitFor();
+    const kept = await empty.locator('td.value').textContent();
+    await empty.locator('input').fill('7.5');
+    await empty.locator('button.set').click();
+    const message = empty.locator('.message.error');
+    await message.waitFor();
+    assert.match(await message.textContent(), /^refused – Access restricted: the device refused to write empty_value: response code 16 "Access restricted"/);
+    assert.equal(await refusedPage.locator('#entries tr.variable[data-name="empty_value"] td.value').textContent(), kept);
+    await refusedPage.locator('#run-state.failed').waitFor();
+    assert.match(await refusedPage.locator('#run-state').textContent(), /refused/);
+    await refusedPage.locator('#log li.refused').first().waitFor();
+    await screenshot(refusedPage, '08-refused-by-the-device');
+
+    // The API answers 409 with the outcome, the device's code and the post-edit run that reported it.
     const variable = new URL('/api/variables/z_distance', other.url);
-    const kept = (await (await fetch(variable)).json()).value;
+    const before = (await (await fetch(variable)).json()).value;
     const res = await fetch(variable, {
-      method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ value: kept + 1 }),
+      method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ value: before + 1 }),
     });
-    assert.equal(res.status, 200);
-    const written = await res.json();
-    assert.deepEqual(written.postEdit, [{ method: 'post_edit_V7H1', outcome: 'finished' }]);
-    assert.equal(written.variable.value, kept);
-    assert.equal((await (await fetch(variable)).json()).value, kept);
-    const log = await (await fetch(new URL('/api/log', other.url))).json();
-    assert.ok(log.entries.some((e) => e.kind === 'response' && e.command === 145 && e.code === 3), JSON.stringify(log));
+    assert.equal(res.status, 409);
+    const refused = await res.json();
+    assert.equal(refused.outcome, 'refused');
+    assert.deepEqual([refused.response.code, refused.response.description], [16, 'Access restricted']);
+    assert.equal(refused.postEdit[0].outcome, 'refused');
+    assert.equal(refused.variable.value, before);
+    assert.equal((await (await fetch(variable)).json()).value, before);
   } finally {
+    await refusedPage.close();
     assert.equal((await other.stop()).code, 0);
     refusing.child.kill('SIGTERM');
+  }
+});
+
+test('an edit in the offline tree changes what the host holds and sends nothing to the device', async () => {
+  const env = { ...process.env, QBX_REGISTRY: join(server.scratch, 'registry.txt') };
+  const onDevice = () => JSON.parse(execFileSync(ddhost, ['--device', device, 'read', 'full_value', '--json'], { env }))
+    .values.full_value;
+  const held = onDevice();
+  const logNext = (await (await fetch(new URL('/api/log', server.url))).json()).next;
+
+  await page.locator('nav button.menu-link[data-menu="CALIBRATION"][data-dataset="offline"]').click();
+  await page.locator('#menu-dataset .tag.dataset.offline').waitFor();
+  await row('full_value').locator('input').fill(String(held + 3));
+  await row('full_value').locator('button.set').click();
+  await row('full_value').locator('.message.ok').waitFor();
+  assert.equal(await row('full_value').locator('td.value').textContent() !== '—', true);
+  await screenshot(page, '09-offline-edit');
+
+  const offline = await (await fetch(new URL('/api/variables/full_value?dataset=offline', server.url))).json();
+  assert.equal(offline.value, held + 3);
+  assert.equal((await (await fetch(new URL('/api/variables/full_value', server.url))).json()).value, held);
+  assert.equal(onDevice(), held);
+  const log = await (await fetch(new URL(`/api/log?since=${logNext}`, server.url))).json();
+  assert.ok(!log.entries.some((e) => e.kind === 'send'), JSON.stringify(log.entries));
+});
+
+test('serve --device listens at once and the page shows the upload while it runs', async () => {
+  // About a real slow line: every reply comes 60 ms late, so the upload takes seconds.
+  const slow = await startSimulator(['--delay', '60']);
+  const other = await startServe([], ['--device', slow.address]);
+  const slowPage = await browser.context.newPage();
+  try {
+    const first = await (await fetch(new URL('/api/connection', other.url))).json();
+    assert.ok(['connecting', 'uploading'].includes(first.state), JSON.stringify(first));
+    await slowPage.goto(other.url);
+    await slowPage.locator('#connection-state.uploading').waitFor();
+    assert.match(await slowPage.locator('#connection-state').textContent(), /^uploading \d+ of \d+/);
+    assert.equal(await slowPage.locator('#upload-progress').isVisible(), true);
+    await screenshot(slowPage, '10-uploading');
+    await slowPage.locator('#connection-state.online').waitFor({ timeout: 60000 });
+    assert.equal(await slowPage.locator('#upload-progress').isVisible(), false);
+    await slowPage.locator('#entries tr.variable').first().waitFor();
+    const done = await (await fetch(new URL('/api/connection', other.url))).json();
+    assert.equal(done.progress.done, done.progress.total);
+  } finally {
+    await slowPage.close();
+    assert.equal((await other.stop()).code, 0);
+    slow.child.kill('SIGTERM');
   }
 });

@@ -117,14 +117,14 @@ test('a new z_distance runs post_edit_V7H1, which sends command 145', async () =
   await screenshot(page, '04-z-distance-written');
 });
 
-test('a value outside the limits is refused and nothing is written', async () => {
+test('a value outside the limits is rejected and nothing is written', async () => {
   const sendsBefore = (await logLines()).filter((l) => l.startsWith('→')).length;
   await setValue('z_distance', 20000);
   const message = row('z_distance').locator('.message.error');
   await message.waitFor();
-  assert.equal(await message.textContent(), 'z_distance must be from -19999 to 19999; 20000 is outside');
+  assert.equal(await message.textContent(), 'rejected, nothing sent: z_distance must be from -19999 to 19999; 20000 is outside');
   assert.equal((await fetchJson('/api/variables/z_distance')).value, 1.25);
-  await page.locator('#log li.refused').last().waitFor();
+  await page.locator('#log li.rejected').last().waitFor();
   assert.equal((await logLines()).filter((l) => l.startsWith('→')).length, sendsBefore);
   await screenshot(page, '05-refused');
 });

@@ -1,5 +1,5 @@
 // The members of the in-memory host's objects that do more than record the call and keep what was
-// passed (those are described in MemoryObjects.h).
+// passed (those follow from their interface's list in QBXHartComps.h).
 #include <algorithm>
 
 #include "hostlib/MemoryHost.h"
@@ -210,6 +210,12 @@ void MenuItemObject::Qualifier(Int32 code, HostBool v) {
 }
 void MenuItemListObject::Add(const Ptr<MenuItem>& item, Int32 a, Int32 b) {
     call("MenuItemList.Add", {recorded(item), a, b});
+    // An entry that a collection member produced records that member.
+    auto* entry = state<MenuItemObject>(item);
+    auto& answer = host().memberAnswer;
+    auto* reference = entry && entry->reference && *entry->reference ? state<ItemReferenceObject>(*entry->reference) : nullptr;
+    if (answer && reference && reference->name == answer->second) entry->member = answer->first;
+    answer.reset();
     items.push_back(item);
 }
 

@@ -84,7 +84,9 @@ Ptr<ItemView> KernelObject::CollectionMember(const Ptr<CollectionDefinition>& co
         auto* member = state<CollectionEntryObject>(m);
         if (member->name != memberName.text()) continue;
         if (!member->reference || !*member->reference) return nullptr;
-        return host().item(referenceName(*member->reference), false);
+        const std::string item = referenceName(*member->reference);
+        host().memberAnswer.emplace(referenceName(collection->reference) + "." + memberName.text(), item);
+        return host().item(item, false);
     }
     return nullptr;
 }

@@ -5,13 +5,14 @@
 #include <ostream>
 #include <set>
 
+#include "session/Language.h"
 #include "tools/ddhost/DeviceRegistry.h"
-#include "tools/ddhost/Language.h"
 
 namespace ddhost {
 
 using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
+using session::languageSection;
 
 namespace {
 

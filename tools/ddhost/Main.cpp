@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Registry.h"
+#include "qbx/Version.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Commands.h"
 
@@ -71,6 +72,7 @@ void usage(std::ostream& out) {
            "  --tag TAG        find the device by its tag (command 11) instead of its polling address\n"
            "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
            "  -h, --help       this text\n"
+           "  --version        the version of ddhost\n"
            "\nexit codes:\n"
            "  0 success\n"
            "  1 the component reported a failure\n"
@@ -102,6 +104,9 @@ int run(int argc, char** argv) {
         const std::string& option = args[at];
         if (option == "-h" || option == "--help") {
             usage(std::cout);
+            return ExitOk;
+        } else if (option == "--version") {
+            std::cout << "ddhost " << qbx::version << "\n";
             return ExitOk;
         } else if (option == "--registry") {
             if (++at == args.size()) throw Failure(ExitUsage, "--registry needs a file name");

@@ -62,20 +62,7 @@ private:
         }
     }
 
-    void variable(const std::string& name, int depth) {
-        std::string line = indent(depth) + show_.variableLine(name);
-        if (host_.variable(name) && show_.computed(name)) {
-            try {
-                Text n = name;
-                Ptr<VariableDefinition> obj = host_.item(name).as<VariableDefinition>();
-                if (!host_.model()->ComputeVarValidity(host_.kernel(), host_.componentModel(), n, obj)) line += " (invalid)";
-            } catch (const std::exception& e) {
-                line += " (validity: error: " + std::string(e.what()) + ")";
-                std::cerr << "ddhost: warning: the validity of " << name << " failed: " << e.what() << "\n";
-            }
-        }
-        out_ << line << "\n";
-    }
+    void variable(const std::string& name, int depth) { out_ << indent(depth) << show_.variableLine(name, true) << "\n"; }
 
     void method(const std::string& name, int depth) {
         auto* m = host_.object<MethodDefinitionObject>(name);

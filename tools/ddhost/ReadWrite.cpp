@@ -2,6 +2,7 @@
 // written to it, with the exchanges that carried it.
 #include <iostream>
 
+#include "session/VariableWrite.h"
 #include "tools/ddhost/Device.h"
 
 namespace ddhost {
@@ -10,8 +11,6 @@ namespace {
 
 using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
-
-constexpr Int32 kindPackedAscii = 8;
 
 // The positional arguments and --json of `command`; Failure(ExitUsage) unless there are `count`.
 std::vector<std::string> positional(const std::string& command, const Args& args, std::size_t count, bool& json,
@@ -35,25 +34,6 @@ VariableDefinitionObject& variableNamed(Host& host, const std::string& command, 
     if (!v) throw Failure(ExitUsage, command + ": no variable named " + name);
     host.compute(name);
     return *v;
-}
-
-// VALUE as variable `v` takes it: packed-ASCII texts as written, a number for the others.
-Variant valueFor(const VariableDefinitionObject& v, const std::string& name, const std::string& text) {
-    auto* type = state<TypeDescriptorObject>(v.type);
-    if (type && type->kind == kindPackedAscii) return Variant(text);
-    Variant value = parseValue(text);
-    if (!value.isNumeric()) throw Failure(ExitUsage, "write: " + name + " takes a number, not " + text);
-    return value;
-}
-
-// The post-edit methods of `v`, in order.
-std::vector<std::string> postEditMethods(const VariableDefinitionObject& v) {
-    std::vector<std::string> names;
-    auto* list = v.actions ? state<ReferenceListObject>(v.actions->list) : nullptr;
-    for (const auto& ref : list ? list->items : std::vector<Ptr<ItemReference>>{}) {
-        if (auto* r = state<ItemReferenceObject>(ref)) names.push_back(r->name);
-    }
-    return names;
 }
 
 // The exchanges, and the values that the exchanges after the identification carried.
@@ -98,46 +78,36 @@ int runWrite(Context& context, const Args& args) {
     Session session(context, {});
     Host& host = session.host();
     host.record(false);
-    const VariableDefinitionObject& v = variableNamed(host, "write", name);
-    const Variant value = valueFor(v, name, given[1]);
+    variableNamed(host, "write", name);
+    const nlohmann::json input = ::session::inputFromText(::session::computeVariable(host, name), given[1]);
     DeviceConnection device(context, session);
+    device.connectHost();  // the post-edit methods send to the device
 
-    // A write request carries more than the value (the unit, the other texts of its command): the
-    // device's current values of those come first, where a read command carries the variable.
+    // The host holds no values yet: the write reads the device's values of what its request
+    // carries first, then checks the value against the variable as computed from them.
     std::size_t identified = 0;
+    ::session::WriteOutcome outcome;
     std::optional<Failure> failure = device.attempt("write", [&] {
         device.link().identify();
         identified = device.link().log().size();
-        try {
-            device.link().read(name);
-        } catch (const QBXHartComps::hart::NotCarriedError&) {
-            // Written only (a polling address, burst settings): its command carries nothing else.
-        }
+        ::session::WriteChannel channel;
+        channel.link = &device.link();
+        channel.readFirst = true;
+        outcome = ::session::writeVariable(host, name, input, channel);
     });
-    const bool readRefused = !failure && refusedFrom(device, 0);
-    const std::size_t written = device.link().log().size();
-    const Variant current = host.value(name);
-    if (!failure && !readRefused) {
-        const std::vector<std::string> methods = postEditMethods(v);
-        failure = device.attempt("write", [&] {
-            if (methods.empty()) {
-                device.link().write(name, value);
-                return;
-            }
-            // The post-edit methods write the edited value as the device expects it.
-            host.setValue(name, value);
-            device.connectHost();
-            for (const std::string& method : methods) host.runMethod(method);
-        });
-    }
-    const bool writeRefused = refusedFrom(device, written);
-    if (writeRefused) host.setValue(name, current);  // the device keeps its value
     show(device, context.out, json, identified);
     session.reportDiagnostics();
     if (failure) throw *failure;
-    if (readRefused) throw Failure(ExitRefused, "write: the device refused to read " + name + " first; nothing was written");
-    if (writeRefused) throw Failure(ExitRefused, "write: the device refused to write " + name);
-    return ExitOk;
+    // A value that only a host keeps would end with this process.
+    if (outcome.hostOnly) throw Failure(ExitUsage, "write: no write command of the device carries " + name);
+    switch (outcome.status) {
+        case ::session::WriteStatus::Written: return ExitOk;
+        case ::session::WriteStatus::Rejected: throw Failure(ExitUsage, "write: " + outcome.message);
+        case ::session::WriteStatus::Refused: throw Failure(ExitRefused, "write: " + outcome.message);
+        case ::session::WriteStatus::Unknown:
+        case ::session::WriteStatus::LinkFailure: throw Failure(ExitDevice, "write: " + outcome.message);
+    }
+    return ExitFailed;
 }
 
 }  // namespace ddhost

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "tools/ddhost/Device.h"
-#include "tools/ddhost/ServeAuth.h"
-#include "tools/ddhost/ServeHost.h"
-#include "tools/ddhost/ServeHttp.h"
+#include "tools/ddhost/serve/ServeAuth.h"
+#include "tools/ddhost/serve/ServeHost.h"
+#include "tools/ddhost/serve/ServeHttp.h"
 #include "tools/ddhost/Session.h"
 
 namespace ddhost {
@@ -28,23 +28,26 @@ int portNumber(const std::string& text) {
     return v;
 }
 
-// SIGINT and SIGTERM end the server: they are blocked on every thread (the mask is inherited by
-// the threads started later) and taken by one thread that waits for them.
+// SIGINT and SIGTERM end the server. They are blocked from the start, before any thread is
+// started (the transport's keep-alive timer, the server's workers inherit the mask), and taken by
+// one thread that waits for them once the server exists.
 class StopOnSignal {
 public:
-    explicit StopOnSignal(serve::WebServer& server) {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-        waiter_ = std::thread([signals, &server] {
+    StopOnSignal() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    }
+    void stops(serve::WebServer& server) {
+        waiter_ = std::thread([signals = signals_, &server] {
             int signal = 0;
             sigwait(&signals, &signal);
             server.stop();
         });
     }
     ~StopOnSignal() {
+        if (!waiter_.joinable()) return;
         // The server ended by itself: wake the waiter.
         pthread_kill(waiter_.native_handle(), SIGTERM);
         waiter_.join();
@@ -53,6 +56,7 @@ public:
     StopOnSignal& operator=(const StopOnSignal&) = delete;
 
 private:
+    sigset_t signals_;
     std::thread waiter_;
 };
 
@@ -109,28 +113,17 @@ int runServe(Context& context, const Args& args) {
         }
     }
 
+    StopOnSignal stopper;
     Session loaded(context, session);
     QBXHartComps::memory::Host& host = loaded.host();
     auto information = loaded.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
-    std::shared_ptr<QBXHartComps::hart::DeviceLink> device;
-    std::string connection = "in-memory host";
-    if (context.device) {
-        try {
-            device = std::make_shared<QBXHartComps::hart::DeviceLink>(
-                host, QBXHartComps::hart::openTransport(*context.device, context.timeouts),
-                linkOptions(context));
-            // The page starts from the device's values, and a write carries the ones that go
-            // along with it (the unit of a matrix parameter, the texts of a tag).
-            device->upload();
-        } catch (const QBXHartComps::hart::LinkError& e) {
-            throw DeviceConnection::deviceFailure(e);
-        }
-        connection = context.device->text();
-    }
-    int port = 0;
+    const std::string connection = context.device ? context.device->text() : "in-memory host";
+    std::optional<Failure> deviceFailure;
     {
-        serve::ServeHost served(host, std::move(information), device, connection);
+        // The offline tree edits a host of its own, which no device ever stands behind.
+        serve::ServeHost served(host, std::move(information), nullptr, connection, &loaded.offlineHost());
         serve::WebServer server(served, options);
+        int port = 0;
         try {
             port = server.bind();
         } catch (const std::exception& e) {
@@ -138,8 +131,28 @@ int runServe(Context& context, const Args& args) {
         }
         std::string shown = options.address.find(':') == std::string::npos ? options.address : "[" + options.address + "]";
         context.out << "serving on http://" << shown << ":" << port << "/" << std::endl;
-        StopOnSignal stopper(server);
-        if (!server.listen()) throw Failure(ExitFailed, "serve: the server stopped unexpectedly");
+        stopper.stops(server);
+
+        // The server listens at once; the page shows the progress of connecting and uploading. A
+        // device that cannot be reached, or is another one, ends the server.
+        std::thread connector;
+        if (context.device) {
+            served.connecting();
+            connector = std::thread([&] {
+                try {
+                    served.attachDevice(std::make_shared<QBXHartComps::hart::DeviceLink>(
+                        host, QBXHartComps::hart::openTransport(*context.device, context.timeouts),
+                        linkOptions(context)));
+                } catch (const QBXHartComps::hart::LinkError& e) {
+                    deviceFailure = DeviceConnection::deviceFailure(e);
+                    server.stop();
+                }
+            });
+        }
+        const bool listened = server.listen();
+        if (connector.joinable()) connector.join();
+        if (deviceFailure) throw *deviceFailure;
+        if (!listened) throw Failure(ExitFailed, "serve: the server stopped unexpectedly");
     }
     loaded.reportDiagnostics();
     return ExitOk;

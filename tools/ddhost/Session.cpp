@@ -26,14 +26,26 @@ bool SessionOptions::take(const Args& args, std::size_t& at) {
 }
 
 Session::Session(const Context& context, const SessionOptions& options)
-    : registryFile_(context.registry), keys_(readRegistry(context.registry)), values_(options.values) {
+    : registryFile_(context.registry), keys_(readRegistry(context.registry)), values_(options.values), drops_(options.drops) {
+    host_ = loadHost();
+}
+
+memory::Host& Session::offlineHost() {
+    if (!offline_) {
+        offline_ = loadHost();
+        host_->makeCurrent();  // the first host stays the one this thread uses
+    }
+    return *offline_;
+}
+
+std::unique_ptr<memory::Host> Session::loadHost() {
     ClassRegistration registration = lookupClass(keys_, progIdDDDataModel, registryFile_);
     server_ = registration.server;
     // The host first: it registers its classes, which the data model creates from then on.
-    host_ = std::make_unique<memory::Host>();
-    host_->load(libraries_.create<IDDDataModel>(registration));
+    auto host = std::make_unique<memory::Host>();
+    host->load(libraries_.create<IDDDataModel>(registration));
 
-    memory::Host& h = *host_;
+    memory::Host& h = *host;
     const Ptr<IDDDataModel>& m = h.model();
     const Ptr<ComponentModel>& cm = h.componentModel();
     const Ptr<ReferenceList>& commands = h.commandList();
@@ -51,7 +63,7 @@ Session::Session(const Context& context, const SessionOptions& options)
     m->InitArrays(cm, commands, relations);
     m->InitCollections(cm, commands, relations);
 
-    for (const Drop& d : options.drops) {
+    for (const Drop& d : drops_) {
         if (d.index) {
             if (!h.object<memory::ArrayDefinitionObject>(d.owner)) {
                 throw Failure(ExitUsage, "--drop " + d.owner + "[" + std::to_string(*d.index) + "]: no array named " + d.owner);
@@ -64,6 +76,7 @@ Session::Session(const Context& context, const SessionOptions& options)
             h.dropMember(d.owner, d.member);
         }
     }
+    return host;
 }
 
 void Session::reportDiagnostics() const {
@@ -71,6 +84,7 @@ void Session::reportDiagnostics() const {
 }
 
 Session::~Session() {
+    offline_.reset();
     host_.reset();
     Library& library = libraries_.load(server_);
     if (library.canUnloadNow() != platform::S_OK) {

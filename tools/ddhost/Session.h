@@ -35,6 +35,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     QBXHartComps::memory::Host& host() { return *host_; }
+    // A second host with the component, loaded and initialised as the first one: the offline
+    // dataset of `serve`, which never reaches a device. Created on first use.
+    QBXHartComps::memory::Host& offlineHost();
     const std::vector<Assignment>& values() const { return values_; }
 
     // Writes the diagnostic texts the component has written so far, one a line, to stderr.
@@ -47,12 +50,16 @@ public:
     }
 
 private:
+    // A host with the data model loaded, initialised, with the values and drops applied.
+    std::unique_ptr<QBXHartComps::memory::Host> loadHost();
+
     std::filesystem::path registryFile_;
     platform::Registry::Keys keys_;
     std::filesystem::path server_;  // the data model's library
     Libraries libraries_;  // declared first, so unloaded last
-    std::unique_ptr<QBXHartComps::memory::Host> host_;
+    std::unique_ptr<QBXHartComps::memory::Host> host_, offline_;
     std::vector<Assignment> values_;
+    std::vector<Drop> drops_;
 };
 
 }  // namespace ddhost

@@ -1,40 +1,31 @@
 #include "tools/ddhost/Values.h"
 
-#include <cstdio>
 #include <iostream>
 
-#include "tools/ddhost/Language.h"
+#include "session/Language.h"
 
 namespace ddhost {
 
 using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
+using session::languageSection;
 
 namespace {
 
-std::string nameOf(const Ptr<ItemReference>& ref) {
-    auto* r = state<ItemReferenceObject>(ref);
-    return r ? r->name : std::string();
+// The value as the line shows it: "(no value)", a "quoted" text, an entry's value followed by its
+// "text", or the display text of a number.
+std::string shownValue(const session::VariableView& v, std::string_view language) {
+    if (v.value.isEmpty()) return "(no value)";
+    if (v.value.type() == platform::VarType::Bstr) return "\"" + v.value.text() + "\"";
+    std::string shown = session::shownText(v, language);
+    if (v.kind == TypeEnumerated || v.kind == TypeIndex || v.kind == TypeBitEnumerated) {
+        std::string number = v.value.isNumeric() ? std::to_string(static_cast<long long>(v.value.number())) : "?";
+        return shown.empty() || shown == number ? number : number + " \"" + shown + "\"";
+    }
+    return shown;
 }
 
 }  // namespace
-
-std::string valueText(const Variant& v) {
-    switch (v.type()) {
-        case platform::VarType::Empty: return "(no value)";
-        case platform::VarType::I2: return std::to_string(v.i2());
-        case platform::VarType::I4: return std::to_string(v.i4());
-        case platform::VarType::R8: {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%g", v.r8());
-            return buf;
-        }
-        case platform::VarType::Bool: return v.boolean() ? "True" : "False";
-        case platform::VarType::Bstr: return "\"" + v.text() + "\"";
-        case platform::VarType::Unknown: return "(object)";
-    }
-    return "?";
-}
 
 void writePlain(json::Writer& out, const Variant& v) {
     switch (v.type()) {
@@ -48,17 +39,8 @@ void writePlain(json::Writer& out, const Variant& v) {
     }
 }
 
-ValueFormatter::ValueFormatter(Host& host, std::string_view language) : host_(host), language_(language) {
-    for (const Ptr<ItemView>& view : host_.registered()) {
-        auto* relation = dynamic_cast<UnitRelationDefinitionObject*>(view.get());
-        if (!relation || !computed(nameOf(relation->reference))) continue;
-        if (!relation->unitVariable || !*relation->unitVariable) continue;
-        std::string unitVariable = nameOf(*relation->unitVariable);
-        if (auto* dependents = state<RelationItemListObject>(relation->dependents)) {
-            for (const auto& ref : dependents->items) unitOf_.try_emplace(nameOf(ref), unitVariable);
-        }
-    }
-}
+ValueFormatter::ValueFormatter(Host& host, std::string_view language)
+    : host_(host), language_(language), view_(host) {}
 
 bool ValueFormatter::computed(const std::string& name) {
     if (done_.insert(name).second) {
@@ -80,16 +62,6 @@ std::string ValueFormatter::label(const std::optional<Text>& text) const {
     return shown.empty() ? shown : shown + " ";
 }
 
-std::string ValueFormatter::enumText(const VariableDefinitionObject& v, const Variant& value) const {
-    auto* type = state<TypeDescriptorObject>(v.type);
-    if (!type || !value.isNumeric() || type->enumValues.empty()) return {};
-    for (const auto& [code, entry] : type->enumValues) {
-        auto* e = state<EnumValueObject>(entry);
-        if (code == value.number() && e && e->description) return languageSection(*e->description, language_);
-    }
-    return {};
-}
-
 std::string ValueFormatter::bitsText(const VariableDefinitionObject& v, std::uint32_t value) const {
     auto* type = state<TypeDescriptorObject>(v.type);
     if (!type) return {};
@@ -102,22 +74,20 @@ std::string ValueFormatter::bitsText(const VariableDefinitionObject& v, std::uin
     return shown;
 }
 
-std::string ValueFormatter::unitText(const std::string& name, const VariableDefinitionObject& v) {
-    auto unit = unitOf_.find(name);
-    if (unit == unitOf_.end()) return v.constantUnit ? languageSection(*v.constantUnit, language_) : std::string();
-    auto* u = host_.variable(unit->second);
-    if (!u || !computed(unit->second) || u->value.isEmpty()) return {};
-    std::string shown = enumText(*u, u->value);
-    return shown.empty() ? "(unit " + valueText(u->value) + ")" : shown;
-}
-
-std::string ValueFormatter::variableLine(const std::string& name) {
-    auto* v = host_.variable(name);
-    if (!v) return "[" + name + "] (not a variable)";
+std::string ValueFormatter::variableLine(const std::string& name, bool validity) {
+    auto* object = host_.variable(name);
+    if (!object) return "[" + name + "] (not a variable)";
     if (!computed(name)) return "[" + name + "]" + errorText(name);
-    std::string line = label(v->label) + "[" + name + "] = " + valueText(v->value);
-    if (std::string shown = enumText(*v, v->value); !shown.empty()) line += " \"" + shown + "\"";
-    if (std::string unit = unitText(name, *v); !unit.empty()) line += " " + unit;
+    std::string line = label(object->label) + "[" + name + "] = ";
+    try {
+        session::VariableView v = view_.variable(name);
+        line += shownValue(v, language_);
+        if (std::string unit = view_.unit(v, language_); !unit.empty()) line += " " + unit;
+        if (validity && !v.valid) line += " (invalid)";
+    } catch (const std::exception& e) {
+        line += "(error: " + std::string(e.what()) + ")";
+        std::cerr << "ddhost: warning: showing " << name << " failed: " << e.what() << "\n";
+    }
     return line;
 }
 

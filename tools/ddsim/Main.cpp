@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "qbx/Version.h"
 #include "tools/ddsim/FactorySettings.h"
 #include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Options.h"
@@ -36,6 +37,10 @@ int run(int argc, char** argv) {
     }
     if (options.help) {
         ddsim::printUsage(std::cout);
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "ddsim " << qbx::version << "\n";
         return 0;
     }
 

@@ -44,6 +44,10 @@ Options parseOptions(std::span<char* const> args) {
             options.help = true;
             return options;
         }
+        if (option == "--version") {
+            options.version = true;
+            return options;
+        }
         if (option == "--allow-remote") {
             options.allowRemote = true;
             continue;
@@ -160,9 +164,10 @@ void printUsage(std::ostream& out) {
            "  --burst-period MS every MS milliseconds (default 500, at least 10)\n"
            "  --noise RATE      the share of frames (0 to 1) sent with one character garbled\n"
            "  -h, --help        this text\n"
+           "  --version         the version of ddsim\n"
            "\n"
-           "exit codes: 0 stopped by a signal or --help; 1 cannot listen (or open the pseudo-terminal); 2 wrong\n"
-           "arguments\n";
+           "exit codes: 0 stopped by a signal, --help or --version; 1 cannot listen (or open the\n"
+           "pseudo-terminal); 2 wrong arguments\n";
 }
 
 }  // namespace ddsim

@@ -26,6 +26,7 @@ struct Options {
     LineOptions line;
     unsigned devices = 1;  // on the loop, at polling addresses 0 to devices - 1
     bool help = false;
+    bool version = false;
 };
 
 // A command line that ddsim cannot run with; the text says why.

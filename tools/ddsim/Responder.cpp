@@ -21,6 +21,11 @@ bool Responder::addressedHere(const RequestFrame& request) const {
     return request.command == 11 && std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; });
 }
 
+Device Responder::device() {
+    std::lock_guard lock(mutex_);
+    return device_;
+}
+
 bool Responder::lost(std::uint8_t command) {
     ++replies_;
     return faults_.droppedCommands.contains(command) || (faults_.dropEvery != 0 && replies_ % faults_.dropEvery == 0);

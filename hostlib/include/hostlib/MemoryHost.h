@@ -80,6 +80,9 @@ struct HostState : std::enable_shared_from_this<HostState> {
     std::shared_ptr<Device> device;          // nullptr: the simulated answers above
     std::atomic<bool> abortRequested{false};  // the user aborted the top-level run; cleared at each run
     std::map<Int32, std::string> commandNumbers;  // HART number -> command name, learnt at the first lookup
+    // The collection member that Kernel.CollectionMember answered last ("collection.member") and
+    // its item, until the next menu entry is added.
+    std::optional<std::pair<std::string, std::string>> memberAnswer;
 
     // Every registered command by HART number. The host learns the numbers once, by computing every
     // command; what that writes to the diagnostic log is not kept, since it is the host's own lookup.

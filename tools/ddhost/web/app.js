@@ -6,6 +6,7 @@ const state = {
   lang: 'en',
   token: sessionStorage.getItem('ddhost-token') || '',
   menu: null,
+  dataset: 'live',  // the tree the shown menu belongs to: 'live' or 'offline'
   logSince: 0,
   diagnosticsSince: 0,
   running: false,
@@ -47,6 +48,8 @@ async function api(method, path, body) {
 }
 
 const withLang = (path) => path + (path.includes('?') ? '&' : '?') + 'lang=' + encodeURIComponent(state.lang);
+// The offline tree's requests name its dataset; the server never sends them to a device.
+const withDataset = (path) => (state.dataset === 'offline' ? path + (path.includes('?') ? '&' : '?') + 'dataset=offline' : path);
 
 // ---------------------------------------------------------------- identity
 
@@ -59,6 +62,7 @@ async function loadIdentity() {
   $('device-name').textContent = data.deviceName;
   $('device-meta').textContent = [data.deviceDescription, data.manufacturerName, 'version' + data.localVersion,
     data.serverName].join(' · ');
+  state.connection = data.connection;
   $('connection').textContent = data.connection;
   for (const which of ['device', 'manufacturer']) {
     const { status, data: bmp } = await api('GET', `/api/icons/${which}.bmp`);
@@ -66,25 +70,71 @@ async function loadIdentity() {
   }
 }
 
+// ---------------------------------------------------------------- connection
+
+// The state of the device behind the live tree: connecting, uploading (with its progress),
+// online, lost or reconnecting; nothing without a device.
+function showConnection(data) {
+  const p = data.progress;
+  const text = {
+    connecting: 'connecting…',
+    uploading: `uploading ${p.done} of ${p.total}` + (p.text ? ` (${p.text})` : ''),
+    online: 'online', lost: 'connection lost', reconnecting: 'reconnecting…',
+  }[data.state] || '';
+  const box = $('connection-state');
+  box.className = 'state ' + data.state;
+  box.textContent = text;
+  const bar = $('upload-progress');
+  bar.hidden = data.state !== 'uploading' && data.state !== 'connecting';
+  if (data.state === 'uploading' && p.total) {
+    bar.max = p.total;
+    bar.value = p.done;
+  } else {
+    bar.removeAttribute('value');
+  }
+}
+
+// The page waits while the server connects to the device and uploads its values.
+async function waitForDevice() {
+  for (;;) {
+    const { data } = await api('GET', '/api/connection');
+    $('connection').textContent = data.connection;
+    showConnection(data);
+    if (data.state !== 'connecting' && data.state !== 'uploading') return;
+    $('menu-title').textContent = 'Reading the device\'s values… ' + $('connection-state').textContent;
+    await new Promise((resume) => setTimeout(resume, 250));
+  }
+}
+
+async function pollConnection() {
+  const { data } = await api('GET', '/api/connection');
+  showConnection(data);
+}
+
 // ---------------------------------------------------------------- menu tree
 
-function treeNode(node) {
+function treeNode(node, dataset = 'live') {
+  if (node.dataset) dataset = node.dataset;
   if (node.missing) {
     return element('li', {}, element('span', { class: 'missing', title: 'StdMenuEntry ' + node.stdMenuIds.join(', ') },
       `${node.name} (not a menu of this component)`));
   }
   const ids = node.stdMenuIds ? ` [${node.stdMenuIds.join(', ')}]` : '';
+  const selected = node.name === state.menu && dataset === state.dataset;
   const link = element('button', {
-    class: 'menu-link' + (node.name === state.menu ? ' selected' : ''), type: 'button',
-    dataset: { menu: node.name }, title: node.name + ids, onclick: () => showMenu(node.name),
+    class: 'menu-link' + (selected ? ' selected' : ''), type: 'button',
+    dataset: { menu: node.name, dataset }, title: node.name + ids, onclick: () => showMenu(node.name, dataset),
   }, node.label || node.name);
-  const children = node.children && node.children.length ? element('ul', {}, node.children.map(treeNode)) : null;
-  return element('li', {}, link, children);
+  const badge = node.dataset ? element('span', { class: 'tag dataset ' + node.dataset },
+    node.dataset === 'offline' ? 'offline: held here, never sent' : 'live') : null;
+  const children = node.children && node.children.length
+    ? element('ul', {}, node.children.map((child) => treeNode(child, dataset))) : null;
+  return element('li', {}, link, badge, children);
 }
 
 async function loadTree() {
   const { data } = await api('GET', withLang('/api/menus'));
-  const groups = [['Device', data.device], ['Host menus (StdMenuEntry)', data.host], ['More menus', data.other]];
+  const groups = [['Device (live and offline)', data.device], ['Host menus (StdMenuEntry)', data.host], ['More menus', data.other]];
   $('tree').replaceChildren(...groups.flatMap(([title, menus]) =>
     [element('h3', {}, title), element('ul', {}, menus.map(treeNode))]));
 }
@@ -182,7 +232,8 @@ function entryRow(entry) {
     case 'variable': return variableRow(entry);
     case 'menu':
       return element('tr', { class: 'submenu' }, element('td', { colspan: 4 },
-        element('button', { type: 'button', class: 'menu-link', dataset: { menu: entry.name }, onclick: () => showMenu(entry.name) },
+        element('button', { type: 'button', class: 'menu-link', dataset: { menu: entry.name },
+          onclick: () => showMenu(entry.name, state.dataset) },
           '▸ ' + (entry.label || entry.name))));
     case 'method':
       return element('tr', { class: 'method', dataset: { name: entry.name } },
@@ -195,40 +246,55 @@ function entryRow(entry) {
   }
 }
 
-async function showMenu(name) {
+async function showMenu(name, dataset = state.dataset) {
   state.menu = name;
-  for (const b of document.querySelectorAll('nav button.menu-link')) b.classList.toggle('selected', b.dataset.menu === name);
-  const { status, data } = await api('GET', withLang('/api/menus/' + encodeURIComponent(name)));
+  state.dataset = dataset;
+  for (const b of document.querySelectorAll('nav button.menu-link')) {
+    b.classList.toggle('selected', b.dataset.menu === name && b.dataset.dataset === dataset);
+  }
+  const { status, data } = await api('GET', withDataset(withLang('/api/menus/' + encodeURIComponent(name))));
   if (status !== 200) {
     $('menu-title').textContent = data.error;
     return;
   }
   $('menu-title').replaceChildren(data.label || name, ' ', element('span', { class: 'item-name' }, `[${name}]`));
+  $('menu-dataset').replaceChildren(data.dataset === 'offline'
+    ? element('span', { class: 'tag dataset offline' }, 'offline dataset: edits stay in this host, nothing is sent')
+    : element('span', { class: 'tag dataset live' }, 'live: ' + state.connection));
   document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
+}
+
+// The outcome of a write as the server reports it: written, rejected (nothing sent), refused by
+// the device (its reason), unknown or a failure of the link. Only "written" is green.
+function outcomeText(status, data) {
+  if (!data.outcome) return data.error || `failed (${status})`;
+  const ran = (data.postEdit || []).map((r) => `${r.method} ${r.outcome}` +
+    r.codes.filter((c) => c.code !== 0).map((c) => ` (response code ${c.code}${c.description ? ' ' + c.description : ''})`).join(''));
+  if (data.outcome === 'written') {
+    return 'written' + (ran.length ? '; ' + ran.join(', ') : '') +
+      (data.refreshed.length ? '; refreshed ' + data.refreshed.join(', ') : '');
+  }
+  if (data.outcome === 'rejected') return `rejected, nothing sent: ${data.error}`;
+  const reason = data.response && data.response.description ? ` – ${data.response.description}` : '';
+  return `${data.outcome}${reason}: ${data.error}`;
 }
 
 async function writeValue(name, value, message) {
   message.className = 'message';
   message.textContent = 'writing…';
-  const { status, data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(name)), { value });
-  if (status !== 200) {
-    message.className = 'message error';
-    message.textContent = data.error || `refused (${status})`;
-    return;
-  }
-  await showMenu(state.menu);
-  const row = document.querySelector(`#entries tr.variable[data-name="${name}"] .message`);
-  if (row) {
-    row.className = 'message ok';
-    const ran = data.postEdit.map((r) => `${r.method} ${r.outcome}`).join(', ');
-    row.textContent = 'written' + (ran ? '; ' + ran : '') + (data.refreshed.length ? '; refreshed ' + data.refreshed.join(', ') : '');
-  }
+  const { status, data } = await api('PUT', withDataset(withLang('/api/variables/' + encodeURIComponent(name))), { value });
+  // A rejected value changed nothing; any other outcome shows what the host holds now.
+  if (data.outcome && data.outcome !== 'rejected') await showMenu(state.menu);
+  const row = document.querySelector(`#entries tr.variable[data-name="${name}"] .message`) || message;
+  row.className = 'message ' + (status === 200 ? 'ok' : 'error');
+  row.dataset.outcome = data.outcome || 'failed';
+  row.textContent = outcomeText(status, data);
 }
 
 // ---------------------------------------------------------------- method runs
 
 async function runMethod(name) {
-  const { status, data } = await api('POST', '/api/methods/' + encodeURIComponent(name) + '/run', {});
+  const { status, data } = await api('POST', withDataset('/api/methods/' + encodeURIComponent(name) + '/run'), {});
   if (status !== 202) $('run-state').textContent = data.error;
   await pollRun();
 }
@@ -237,6 +303,7 @@ async function pollRun() {
   const { data } = await api('GET', '/api/run');
   const box = $('run-state');
   box.classList.toggle('running', data.running);
+  box.classList.toggle('failed', !data.running && !['none', 'finished', 'written'].includes(data.outcome));
   box.textContent = data.run === 0 ? 'No method has run yet.' :
     data.running ? `${data.method} is running…` : `${data.method}: ${data.outcome}`;
   $('abort').disabled = !data.running;
@@ -253,11 +320,16 @@ function logText(e) {
     case 'send': return `→ command ${e.command} ${e.name}`;
     case 'response': return `← command ${e.command}: response code ${e.code}` + (e.description ? ` – ${e.description}` : '');
     case 'end': return `■ ${e.method} ${e.outcome}` + (e.error ? `: ${e.error}` : '');
-    case 'write': return `✎ ${e.variable} := ${JSON.stringify(e.value)}`;
-    case 'refused': return `✗ ${e.variable} := ${JSON.stringify(e.value)} refused: ${e.message}`;
+    case 'write': return `✎ ${e.variable} := ${JSON.stringify(e.value)}` + (e.offline ? ' (offline dataset)' : '');
+    case 'written': return `✓ ${e.message}`;
+    case 'rejected': return `✗ rejected, nothing sent: ${e.message}`;
+    case 'refused': return `✗ ${e.message}`;
+    case 'unknown': return `? ${e.message}`;
+    case 'link-failure': return `✗ ${e.message}`;
+    case 'comm-error': return `✗ command ${e.command}: the device reported a communication error (status ${e.status})`;
     case 'refresh': return `↻ ${e.variable} changed: refreshed ${e.items.join(', ')}`;
     case 'abort': return `abort requested for ${e.method}`;
-    case 'kept': return `${e.variable} is a setting of this host: no command of the device carries it`;
+    case 'kept': return e.message;
     case 'device-error': return `✗ device: ${e.variable}: ${e.error}`;
     default: return JSON.stringify(e);
   }
@@ -334,6 +406,7 @@ function drawTrend() {
 
 async function poll() {
   try {
+    await pollConnection();
     await pollRun();
     await pollLog();
     await pollDiagnostics();
@@ -356,7 +429,7 @@ async function start() {
     state.logSince = 0;
     $('log').replaceChildren();
     await loadTree();
-    if (state.menu) await showMenu(state.menu);
+    if (state.menu) await showMenu(state.menu, state.dataset);
   });
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
   $('token-form').addEventListener('submit', (event) => {
@@ -365,9 +438,10 @@ async function start() {
     sessionStorage.setItem('ddhost-token', state.token);
     location.reload();
   });
+  await waitForDevice();
   await loadIdentity();
   await loadTree();
-  await showMenu('root_menu');
+  await showMenu('root_menu', 'live');
   poll();
 }
 

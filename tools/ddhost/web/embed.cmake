@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.20)
 string(REPLACE "|" ";" FILES "${FILES}")
 
 set(body "// Generated from tools/ddhost/web/ by embed.cmake; do not edit.\n")
-string(APPEND body "#include \"tools/ddhost/ServeAssets.h\"\n\nnamespace ddhost::serve {\n\nnamespace {\n\n")
+string(APPEND body "#include \"tools/ddhost/serve/ServeAssets.h\"\n\nnamespace ddhost::serve {\n\nnamespace {\n\n")
 set(table "")
 set(n 0)
 foreach(file IN LISTS FILES)

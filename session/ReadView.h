@@ -1,24 +1,24 @@
 #pragma once
-// A variable as the component computes it at this moment, read back from the in-memory host's
-// objects, and its JSON form for the page.
+// A variable as users see it, computed by the component at this moment and read back from the
+// in-memory host's objects: label, value, display text, unit, type, handling, validity and
+// post-edit methods. Every front end shows variables through this view.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "hostlib/MemoryHost.h"
 
-namespace ddhost::serve {
+namespace session {
 
 struct EnumEntry {
     std::int32_t value;       // the entry's value, or the bit of a bit enumeration
     std::string description;  // a multi-language text
 };
 
-struct ComputedVariable {
+struct VariableView {
     std::string name;
     std::string label, help, constantUnit;  // multi-language texts; empty where the component sets none
     // The handling; a variable without a handling group keeps the host's default, read and write.
@@ -40,20 +40,32 @@ std::string nameOf(const QBXHartComps::Ptr<QBXHartComps::ItemReference>& ref);
 
 // Computes variable `name` (its attributes, then its validity) and reads back what the component
 // wrote; throws what the component throws. The caller must make `host` current on its thread.
-ComputedVariable computeVariable(QBXHartComps::memory::Host& host, std::string_view name);
+VariableView computeVariable(QBXHartComps::memory::Host& host, std::string_view name);
 
 // The name of a kind code: "float", "unsigned", "enumerated", "bitEnumerated", "index",
 // "packedAscii", "date"; "unknown" for any other.
 std::string_view kindName(std::int32_t kind);
 
-// The value as JSON: whole numbers, numbers, texts; null for no value.
-nlohmann::json valueJson(const platform::Variant& value);
+// The value as users see it: numbers in `format`, the description of an enumeration entry or of
+// the set bits ("; " between them), texts as they are; empty for no value.
+std::string displayText(const VariableView& v, std::string_view format, std::string_view language);
+// The display text in the display format, without the blanks that a format's width adds.
+std::string shownText(const VariableView& v, std::string_view language);
 
-// The value as the page shows it: numbers in `format`, the description of an enumeration entry
-// or of the set bits, texts as they are; empty for no value.
-std::string displayText(const ComputedVariable& v, std::string_view format, std::string_view language);
+// The variables of one host as users see them, with the units that the unit relations give.
+class ReadView {
+public:
+    // Learns the unit variable of each dependent variable from the host's unit relations.
+    explicit ReadView(QBXHartComps::memory::Host& host);
 
-// Everything the page shows and edits, with texts in `language` and the unit already chosen.
-nlohmann::json variableJson(const ComputedVariable& v, std::string_view language, const std::string& unit);
+    VariableView variable(std::string_view name) { return computeVariable(host_, name); }
+    // The unit of `v`: its unit variable's current value as that variable shows it, else its
+    // constant unit; empty when it has none or the unit variable has no value.
+    std::string unit(const VariableView& v, std::string_view language);
 
-}  // namespace ddhost::serve
+private:
+    QBXHartComps::memory::Host& host_;
+    std::map<std::string, std::string> unitVariables_;  // dependent variable -> unit variable
+};
+
+}  // namespace session

@@ -1,11 +1,11 @@
 // The display and edit formats of arithmetic variables, as ddhost serve shows and checks numbers.
 #include <gtest/gtest.h>
 
-#include "tools/ddhost/ServeFormat.h"
+#include "session/NumberFormat.h"
 
 namespace {
 
-using ddhost::serve::NumberFormat;
+using session::NumberFormat;
 
 struct Shown {
     const char* format;
@@ -13,7 +13,7 @@ struct Shown {
     const char* text;
 };
 
-TEST(ServeFormat, ShowsNumbersAsTheFormatSays) {
+TEST(NumberFormat, ShowsNumbersAsTheFormatSays) {
     const Shown cases[] = {
         {"6.1f", 1.26, "   1.3"}, {"10.3f", -19999, "-19999.000"}, {".4f", 1.25, "1.2500"}, {"03u", 7, "007"},
         {"01u", 0, "0"},          {"04u", 12.6, "0013"},            {"%G", 0.0001, "0.0001"}, {"%G", 1e7, "1E+07"},
@@ -26,7 +26,7 @@ TEST(ServeFormat, ShowsNumbersAsTheFormatSays) {
     }
 }
 
-TEST(ServeFormat, DecimalsThatAnEditCanCarry) {
+TEST(NumberFormat, DecimalsThatAnEditCanCarry) {
     EXPECT_EQ(NumberFormat::parse("10.3f")->decimals(), 3);
     EXPECT_EQ(NumberFormat::parse("3.0f")->decimals(), 0);
     EXPECT_EQ(NumberFormat::parse("f")->decimals(), 6);
@@ -35,7 +35,7 @@ TEST(ServeFormat, DecimalsThatAnEditCanCarry) {
 }
 
 // Only flags, width, precision and a number conversion ever reach snprintf.
-TEST(ServeFormat, RefusesWhatIsNoNumberConversion) {
+TEST(NumberFormat, RefusesWhatIsNoNumberConversion) {
     for (const char* bad : {"", "%", "%n", "6.1s", "6.1", "*d", "123.1f", "1.123f", "6.1lf", "%%d", "6.1f ", "5c"}) {
         EXPECT_FALSE(NumberFormat::parse(bad)) << '"' << bad << '"';
     }

@@ -1,19 +1,19 @@
-// ddhost serve checks every value the page wants to write against the variable as the component
-// computes it at that moment. One table of cases: the values set before, the variable, the JSON
-// value sent, and either what is stored or why it is refused.
+// The write policy checks every value a front end wants to write against the variable as the
+// component computes it at that moment. One table of cases: the values set before, the variable,
+// the JSON value sent, and either what is stored or why it is rejected.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "HostFixture.h"
-#include "tools/ddhost/ServeValidation.h"
+#include "session/WritePolicy.h"
 
 namespace {
 
 using namespace QBXHartComps;
-using ddhost::serve::computeVariable;
-using ddhost::serve::Refusal;
-using ddhost::serve::validateEdit;
+using session::computeVariable;
+using session::Rejection;
+using session::checkEdit;
 using nlohmann::json;
 using platform::Variant;
 using platform::VarType;
@@ -93,7 +93,9 @@ const EditCase cases[] = {
     // Enumerations, bit enumerations and index variables: only their own entries, bits and indexes.
     accepts("enumeration entry", {}, "application", 9, i2(9)),
     refuses("no such enumeration entry", {}, "application", 10, "enumeration", "application has no entry 10"),
-    refuses("enumeration given as a text", {}, "application", "9", "type", "application takes the value of one of its entries"),
+    refuses("enumeration given as a text of no entry", {}, "application", "12", "enumeration", "application has no entry 12"),
+    accepts("enumeration given by its entry's text", {}, "dist_unit", "m", i2(45)),
+    accepts("enumeration given by its entry's German text", {}, "alarm_selection_code_1", "HALTEN", i2(239)),
     accepts("enumeration entry beyond 16 bits' signed half", {}, "__QBX__StaticAvailTime", 3600, i2(3600)),
     accepts("bits of a bit enumeration", {}, "comm_status", 10, i2(10)),
     refuses("a bit the enumeration lacks", {}, "comm_status", 11, "bits", "comm_status has no bit 1 (its bits add up to 122)"),
@@ -117,28 +119,46 @@ const EditCase cases[] = {
             "date takes a date DD.MM.YYYY from 01.01.1900 to 31.12.2155"),
 };
 
-class ServeValidation : public testing_support::HostFixture, public ::testing::WithParamInterface<EditCase> {};
+class WritePolicyText : public testing_support::HostFixture {};
 
-TEST_P(ServeValidation, ChecksAgainstTheComputedVariable) {
+class WritePolicy : public testing_support::HostFixture, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(WritePolicy, ChecksAgainstTheComputedVariable) {
     const EditCase& c = GetParam();
     for (const auto& [name, value] : c.before) host.setValue(name, value);
-    auto checked = validateEdit(computeVariable(host, c.variable), c.input);
+    auto checked = checkEdit(computeVariable(host, c.variable), c.input);
     if (c.stored) {
-        ASSERT_TRUE(std::holds_alternative<Variant>(checked)) << std::get<Refusal>(checked).message;
+        ASSERT_TRUE(std::holds_alternative<Variant>(checked)) << std::get<Rejection>(checked).message;
         const Variant& stored = std::get<Variant>(checked);
         EXPECT_EQ(stored.type(), c.stored->type());
         EXPECT_TRUE(stored == *c.stored);
     } else {
-        ASSERT_TRUE(std::holds_alternative<Refusal>(checked)) << "accepted";
-        EXPECT_EQ(std::get<Refusal>(checked).reason, c.reason);
-        EXPECT_EQ(std::get<Refusal>(checked).message, c.message);
+        ASSERT_TRUE(std::holds_alternative<Rejection>(checked)) << "accepted";
+        EXPECT_EQ(std::get<Rejection>(checked).reason, c.reason);
+        EXPECT_EQ(std::get<Rejection>(checked).message, c.message);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServeValidation, ::testing::ValuesIn(cases), [](const auto& param) {
+INSTANTIATE_TEST_SUITE_P(Cases, WritePolicy, ::testing::ValuesIn(cases), [](const auto& param) {
     std::string name;
     for (const char* p = param.param.title; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 });
+
+// The command line's text becomes the JSON input of the page: numbers where the whole text is one,
+// texts as they are, never changed.
+TEST_F(WritePolicyText, TextBecomesTheInputThePageSends) {
+    auto input = [&](const char* variable, const std::string& text) {
+        return session::inputFromText(computeVariable(host, variable), text);
+    };
+    EXPECT_EQ(input("z_distance", "4.25"), json(4.25));
+    EXPECT_TRUE(input("level_damping", "3").is_number_integer());
+    EXPECT_EQ(input("z_distance", "far"), json("far"));
+    EXPECT_EQ(input("z_distance", "4.25m"), json("4.25m"));
+    EXPECT_EQ(input("dist_unit", "m"), json("m"));
+    EXPECT_EQ(input("tag", "pump-7b"), json("pump-7b"));
+    EXPECT_EQ(input("tag", "1234"), json("1234"));
+    EXPECT_EQ(input("date", "01.06.2024"), json("01.06.2024"));
+}
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "tools/ddhost/ServeFormat.h"
+#include "session/NumberFormat.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-namespace ddhost::serve {
+namespace session {
 
 std::optional<NumberFormat> NumberFormat::parse(std::string_view text) {
     if (text.starts_with('%')) text.remove_prefix(1);
@@ -58,4 +58,4 @@ std::string NumberFormat::format(double value) const {
     return buf;
 }
 
-}  // namespace ddhost::serve
+}  // namespace session

@@ -1,12 +1,12 @@
-#include "tools/ddhost/ServeVariables.h"
+#include "session/ReadView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/ddhost/Language.h"
-#include "tools/ddhost/ServeFormat.h"
+#include "session/Language.h"
+#include "session/NumberFormat.h"
 
-namespace ddhost::serve {
+namespace session {
 
 using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
@@ -32,11 +32,11 @@ bool isWhole(const Variant& v) { return v.type() == VarType::I2 || v.type() == V
 
 }  // namespace
 
-ComputedVariable computeVariable(Host& host, std::string_view name) {
+VariableView computeVariable(Host& host, std::string_view name) {
     auto* object = host.variable(name);
     if (!object) throw platform::Error(platform::E_INVALIDARG, "no variable named " + std::string(name));
     host.compute(name);
-    ComputedVariable v;
+    VariableView v;
     v.name = std::string(name);
     v.label = object->label.value_or("");
     v.help = object->help.value_or("");
@@ -91,20 +91,7 @@ std::string_view kindName(std::int32_t kind) {
     }
 }
 
-nlohmann::json valueJson(const Variant& value) {
-    switch (value.type()) {
-        case VarType::I2: return value.i2();
-        case VarType::I4: return value.i4();
-        case VarType::R8: return std::isfinite(value.r8()) ? nlohmann::json(value.r8()) : nlohmann::json();
-        case VarType::Bool: return value.boolean() != platform::False;
-        case VarType::Bstr: return value.text();
-        case VarType::Empty:
-        case VarType::Unknown: return nullptr;
-    }
-    return nullptr;
-}
-
-std::string displayText(const ComputedVariable& v, std::string_view format, std::string_view language) {
+std::string displayText(const VariableView& v, std::string_view format, std::string_view language) {
     const Variant& value = v.value;
     if (value.type() == VarType::Bstr) return value.text();
     if (!value.isNumeric() || value.isEmpty()) return {};
@@ -127,46 +114,36 @@ std::string displayText(const ComputedVariable& v, std::string_view format, std:
     return NumberFormat::parse("%G")->format(number);
 }
 
-nlohmann::json variableJson(const ComputedVariable& v, std::string_view language, const std::string& unit) {
-    nlohmann::json type = {{"kind", kindName(v.kind)}};
-    if (v.size) type["size"] = *v.size;
-    if (v.min) type["min"] = *v.min;
-    if (v.max) type["max"] = *v.max;
-    if (v.kind == TypeFloat || v.kind == TypeUnsigned) {
-        type["displayFormat"] = v.displayFormat;
-        type["editFormat"] = v.editFormat;
-        auto edit = NumberFormat::parse(v.editFormat);
-        if (auto decimals = edit ? edit->decimals() : std::nullopt) type["decimals"] = *decimals;
-    }
-    auto entries = [&](const std::vector<EnumEntry>& list, const char* key) {
-        nlohmann::json out = nlohmann::json::array();
-        for (const EnumEntry& e : list) out.push_back({{key, e.value}, {"text", languageSection(e.description, language)}});
-        return out;
-    };
-    if (v.kind == TypeEnumerated) type["entries"] = entries(v.enumeration, "value");
-    if (v.kind == TypeBitEnumerated) type["bits"] = entries(v.bits, "bit");
-    if (v.kind == TypeIndex) type["indexValues"] = v.indexValues;
-    if (v.kind == TypePackedAscii && v.size) type["maxLength"] = *v.size;
-
-    return {
-        {"name", v.name},
-        {"label", languageSection(v.label, language)},
-        {"help", languageSection(v.help, language)},
-        {"value", valueJson(v.value)},
-        {"text", trimmed(displayText(v, v.displayFormat, language))},
-        {"editText", trimmed(displayText(v, v.editFormat, language))},
-        {"unit", unit},
-        {"readable", v.readable},
-        {"writable", v.writable},
-        {"valid", v.valid},
-        {"postEdit", v.postEditMethods},
-        {"type", std::move(type)},
-    };
-}
-
 std::string nameOf(const Ptr<ItemReference>& ref) {
     auto* r = state<ItemReferenceObject>(ref);
     return r ? r->name : std::string();
 }
 
-}  // namespace ddhost::serve
+std::string shownText(const VariableView& v, std::string_view language) {
+    return trimmed(displayText(v, v.displayFormat, language));
+}
+
+ReadView::ReadView(Host& host) : host_(host) {
+    for (const Ptr<ItemView>& view : host_.registered()) {
+        auto* relation = dynamic_cast<UnitRelationDefinitionObject*>(view.get());
+        if (!relation) continue;
+        try {
+            host_.compute(nameOf(relation->reference));
+        } catch (const std::exception&) {
+            continue;  // a relation that cannot be computed gives no unit
+        }
+        if (!relation->unitVariable || !*relation->unitVariable) continue;
+        if (auto* dependents = state<RelationItemListObject>(relation->dependents))
+            for (const auto& d : dependents->items) unitVariables_.try_emplace(nameOf(d), nameOf(*relation->unitVariable));
+    }
+}
+
+std::string ReadView::unit(const VariableView& v, std::string_view language) {
+    auto unit = unitVariables_.find(v.name);
+    if (unit == unitVariables_.end()) return languageSection(v.constantUnit, language);
+    VariableView u = computeVariable(host_, unit->second);
+    if (u.value.isEmpty()) return {};
+    return shownText(u, language);
+}
+
+}  // namespace session

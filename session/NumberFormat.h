@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ddhost::serve {
+namespace session {
 
 class NumberFormat {
 public:
@@ -25,4 +25,4 @@ private:
     std::optional<int> precision_;
 };
 
-}  // namespace ddhost::serve
+}  // namespace session

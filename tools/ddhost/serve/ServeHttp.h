@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/ddhost/ServeAuth.h"
-#include "tools/ddhost/ServeGuard.h"
+#include "tools/ddhost/serve/ServeAuth.h"
+#include "tools/ddhost/serve/ServeGuard.h"
 
 namespace ddhost::serve {
 

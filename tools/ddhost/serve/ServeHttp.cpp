@@ -1,4 +1,4 @@
-#include "tools/ddhost/ServeHttp.h"
+#include "tools/ddhost/serve/ServeHttp.h"
 
 #include <httplib.h>
 
@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tools/ddhost/ServeAssets.h"
-#include "tools/ddhost/ServeAuth.h"
-#include "tools/ddhost/ServeHost.h"
+#include "tools/ddhost/serve/ServeAssets.h"
+#include "tools/ddhost/serve/ServeAuth.h"
+#include "tools/ddhost/serve/ServeHost.h"
 
 namespace ddhost::serve {
 
@@ -31,6 +31,11 @@ void send(httplib::Response& res, int status, const json& body) {
 void send(httplib::Response& res, const Reply& reply) { send(res, reply.status, reply.body); }
 
 void refuse(httplib::Response& res, int status, const std::string& message) { send(res, status, {{"error", message}}); }
+
+// ?dataset=offline: the offline tree's values; anything else the live ones.
+Dataset datasetOf(const httplib::Request& req) {
+    return req.get_param_value("dataset") == "offline" ? Dataset::Offline : Dataset::Live;
+}
 
 // The language a request asks for, checked against the five the texts carry.
 std::optional<std::string> languageOf(const httplib::Request& req, const std::string& fallback) {
@@ -249,22 +254,23 @@ void WebServer::routes() {
               return host_.menuTree(lang);
           }));
     s.Get(std::string("/api/menus/") + kItemName, withLanguage([this](const httplib::Request& req, const std::string& lang) {
-              return host_.menu(req.matches[1].str(), lang);
+              return host_.menu(req.matches[1].str(), lang, datasetOf(req));
           }));
     s.Get(std::string("/api/variables/") + kItemName,
           withLanguage([this](const httplib::Request& req, const std::string& lang) {
-              return host_.variable(req.matches[1].str(), lang);
+              return host_.variable(req.matches[1].str(), lang, datasetOf(req));
           }));
     s.Put(std::string("/api/variables/") + kItemName, [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);
         if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
         auto body = writeBody(req.body);
         if (!body) return refuse(res, 400, "send {\"value\": ...}");
-        send(res, host_.write(req.matches[1].str(), (*body)["value"], *lang));
+        send(res, host_.write(req.matches[1].str(), (*body)["value"], *lang, datasetOf(req)));
     });
     s.Post(std::string("/api/methods/") + kItemName + "/run", [this](const httplib::Request& req, httplib::Response& res) {
-        send(res, host_.startRun(req.matches[1].str()));
+        send(res, host_.startRun(req.matches[1].str(), datasetOf(req)));
     });
+    s.Get("/api/connection", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.connection()); });
     s.Get("/api/run", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.runState()); });
     s.Post("/api/run/abort", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.abortRun()); });
     s.Get("/api/log", [this](const httplib::Request& req, httplib::Response& res) {

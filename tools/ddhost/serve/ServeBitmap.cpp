@@ -1,4 +1,4 @@
-#include "tools/ddhost/ServeBitmap.h"
+#include "tools/ddhost/serve/ServeBitmap.h"
 
 #include <stdexcept>
 

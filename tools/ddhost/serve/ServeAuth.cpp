@@ -1,4 +1,4 @@
-#include "tools/ddhost/ServeAuth.h"
+#include "tools/ddhost/serve/ServeAuth.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -1,4 +1,4 @@
-#include "tools/ddhost/ServeGuard.h"
+#include "tools/ddhost/serve/ServeGuard.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

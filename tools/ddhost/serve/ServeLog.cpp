@@ -1,6 +1,6 @@
-#include "tools/ddhost/ServeLog.h"
+#include "tools/ddhost/serve/ServeLog.h"
 
-#include "tools/ddhost/Language.h"
+#include "session/Language.h"
 
 namespace ddhost::serve {
 
@@ -37,7 +37,7 @@ nlohmann::json Log::since(std::uint64_t since, std::string_view language) const 
         if (entry["seq"].get<std::uint64_t>() < since) continue;
         nlohmann::json shown = entry;
         if (auto d = shown.find("description"); d != shown.end() && d->is_string())
-            *d = languageSection(d->get<std::string>(), language);
+            *d = session::languageSection(d->get<std::string>(), language);
         out.push_back(std::move(shown));
     }
     return {{"next", next_}, {"entries", std::move(out)}};

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ddhost {
+namespace session {
 
 namespace detail {
 
@@ -54,4 +54,4 @@ inline std::string languageSection(std::string_view text, std::string_view langu
     return shown;
 }
 
-}  // namespace ddhost
+}  // namespace session

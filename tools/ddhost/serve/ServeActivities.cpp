@@ -1,0 +1,70 @@
+#include "tools/ddhost/serve/ServeActivities.h"
+
+namespace ddhost::serve {
+
+bool Activities::beginLocked(const std::string& what) {
+    if (running_) return false;
+    running_ = true;
+    abortRequested_ = false;
+    what_ = what;
+    outcome_ = "running";
+    ++id_;
+    return true;
+}
+
+std::optional<std::uint64_t> Activities::begin(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    if (!beginLocked(what)) return std::nullopt;
+    return id_.load();
+}
+
+std::optional<std::uint64_t> Activities::start(const std::string& what, std::function<std::string()> job) {
+    std::lock_guard lock(mutex_);
+    if (!beginLocked(what)) return std::nullopt;
+    // The previous worker ended its activity, which is the last thing it does under this lock.
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this, job = std::move(job)] {
+        std::string outcome;
+        try {
+            outcome = job();
+        } catch (const std::exception&) {
+            outcome = "failed";
+        }
+        end(outcome);
+    });
+    return id_.load();
+}
+
+void Activities::rename(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    what_ = what;
+}
+
+void Activities::end(const std::string& outcome) {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    outcome_ = outcome;
+}
+
+std::optional<std::string> Activities::requestAbort() {
+    std::lock_guard lock(mutex_);
+    if (!running_) return std::nullopt;
+    abortRequested_ = true;
+    return what_;
+}
+
+void Activities::join() {
+    std::thread worker;
+    {
+        std::lock_guard lock(mutex_);
+        worker = std::move(worker_);
+    }
+    if (worker.joinable()) worker.join();
+}
+
+nlohmann::json Activities::state() const {
+    std::lock_guard lock(mutex_);
+    return {{"run", id_.load()}, {"running", running_}, {"method", what_}, {"outcome", outcome_}};
+}
+
+}  // namespace ddhost::serve

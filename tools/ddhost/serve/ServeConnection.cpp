@@ -1,0 +1,44 @@
+// ServeHost: the device behind the live host, connected while the server already listens, and
+// the state of that connection for the page.
+#include "tools/ddhost/serve/ServeHostParts.h"
+
+namespace ddhost::serve {
+
+using namespace QBXHartComps;
+
+void ServeHost::connectionState(std::string state) {
+    std::lock_guard lock(connectionMutex_);
+    connectionState_ = std::move(state);
+}
+
+void ServeHost::connecting() { connectionState("connecting"); }
+
+void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
+    link->setProgress([this](const hart::Progress& progress) {
+        std::lock_guard lock(connectionMutex_);
+        connectionState_ = "uploading";
+        progress_ = progress;
+    });
+    {
+        HostLock lock(*this);
+        // The page starts from the device's values, and a write carries the ones that go along
+        // with it (the unit of a matrix parameter, the texts of a tag).
+        link->upload();
+        logged_->target(link);
+        link_ = link;
+        live_->device = true;
+    }
+    link->setProgress(nullptr);
+    connectionState("online");
+    link->setConnectionListener([this](hart::ConnectionState state) { connectionState(hart::connectionStateName(state)); });
+}
+
+Reply ServeHost::connection() {
+    std::lock_guard lock(connectionMutex_);
+    return {200,
+            {{"state", connectionState_},
+             {"connection", connection_},
+             {"progress", {{"done", progress_.done}, {"total", progress_.total}, {"text", progress_.text}}}}};
+}
+
+}  // namespace ddhost::serve

@@ -1,0 +1,118 @@
+#include "tools/ddhost/serve/ServeHost.h"
+
+#include <algorithm>
+
+#include "tools/ddhost/serve/ServeHostParts.h"
+
+namespace ddhost::serve {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::memory;
+using nlohmann::json;
+using session::nameOf;
+
+namespace {
+
+// Learns which items each refresh relation's right side refreshes.
+void learnRefreshes(Host& host, std::map<std::string, std::vector<std::string>>& refreshes) {
+    for (const Ptr<ItemView>& view : host.registered()) {
+        auto* refresh = dynamic_cast<RefreshRelationDefinitionObject*>(view.get());
+        if (!refresh) continue;
+        host.compute(nameOf(refresh->reference));
+        auto* left = state<RelationItemListObject>(refresh->left);
+        auto* right = state<RelationItemListObject>(refresh->right);
+        if (!left || !right) continue;
+        for (const auto& r : right->items) {
+            std::vector<std::string>& items = refreshes[nameOf(r)];
+            for (const auto& l : left->items)
+                if (std::find(items.begin(), items.end(), nameOf(l)) == items.end()) items.push_back(nameOf(l));
+        }
+    }
+}
+
+}  // namespace
+
+Int32 ServeHost::LoggedDevice::transact(Int16 number, const Ptr<CommandDefinition>& definition) {
+    auto named = host_.commandNumbers.find(number);
+    std::string name = named == host_.commandNumbers.end() ? std::string() : named->second;
+    serve_.eventLog().add({{"kind", "send"}, {"run", serve_.currentRun()}, {"command", number}, {"name", name}});
+    Int32 code = 0;
+    if (device_) {
+        code = device_->transact(number, definition);
+    } else if (auto answer = host_.responses.find(number); answer != host_.responses.end()) {
+        code = answer->second;
+    }
+    // The host reads whether the run was aborted after every send.
+    if (serve_.abortRequested()) host_.abortRequested = true;
+    if (code != 0) {
+        session::ReportedCode reported = session::meaning(definition, number, name, code);
+        serve_.eventLog().add({{"kind", "response"},
+                               {"run", serve_.currentRun()},
+                               {"command", number},
+                               {"name", name},
+                               {"code", code},
+                               {"description", reported.description}});
+    }
+    return code;
+}
+
+ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::shared_ptr<Device> device,
+                     std::string connection, Host* offline)
+    : host_(host),
+      information_(std::move(information)),
+      link_(std::dynamic_pointer_cast<hart::DeviceLink>(device)),
+      connection_(std::move(connection)) {
+    {
+        HostLock lock(*this);
+        // A server runs for long: keep no record of host calls.
+        host_.record(false);
+        host_.clearCalls();
+        if (link_) connectionState_ = "online";
+        logged_ = std::make_shared<LoggedDevice>(*this, host_.state(), std::move(device));
+        host_.connect(logged_);
+        live_ = std::make_unique<Values>(host_, link_ != nullptr);
+        learnRefreshes(host_, live_->refreshes);
+    }
+    if (offline) {
+        HostLock lock(*this, *offline);
+        offline->record(false);
+        offline->clearCalls();
+        offline->connect(nullptr);  // the host's own answers: the offline dataset reaches no device
+        offline_ = std::make_unique<Values>(*offline, false);
+        learnRefreshes(*offline, offline_->refreshes);
+    }
+}
+
+ServeHost::~ServeHost() {
+    activities_.join();
+    if (link_) link_->setConnectionListener(nullptr);
+    // The logged device refers to this object: the host's sends go back to its own answers.
+    HostLock lock(*this);
+    host_.connect(nullptr);
+    // The link's transport may report its state from a thread of its own until the link ends.
+    logged_.reset();
+    link_.reset();
+}
+
+ServeHost::Values* ServeHost::valuesOf(Dataset dataset) {
+    if (dataset == Dataset::Live) return live_.get();
+    if (offline_) return offline_.get();
+    // Without a host of its own the offline tree may edit the live values only when no device
+    // stands behind them.
+    return link_ ? nullptr : live_.get();
+}
+
+void ServeHost::logExchange(const hart::Exchange& exchange) {
+    log_.add({{"kind", "send"}, {"run", 0}, {"command", exchange.command}, {"name", exchange.name}});
+    if (exchange.commStatus) {
+        log_.add({{"kind", "comm-error"}, {"command", exchange.command}, {"name", exchange.name},
+                  {"status", exchange.commStatus}});
+        return;
+    }
+    if (exchange.responseCode == 0) return;
+    session::ReportedCode reported = session::meaning(host_, exchange.command, exchange.name, exchange.responseCode);
+    log_.add({{"kind", "response"}, {"run", 0}, {"command", exchange.command}, {"name", exchange.name},
+              {"code", exchange.responseCode}, {"description", reported.description}});
+}
+
+}  // namespace ddhost::serve

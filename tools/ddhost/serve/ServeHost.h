@@ -1,0 +1,130 @@
+#pragma once
+// The host behind the page of `ddhost serve`: the component loaded into in-memory hosts, used
+// under one mutex, with what the page asks of them. Everything shown is computed by the component
+// when it is asked for. Two datasets: the live one, which a device may stand behind, and the
+// offline one, which is only ever held by its host. Method runs happen on a worker thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostlib/HartLink.h"
+#include "hostlib/MemoryHost.h"
+#include "session/MethodRun.h"
+#include "session/ReadView.h"
+#include "tools/ddhost/serve/ServeActivities.h"
+#include "tools/ddhost/serve/ServeLog.h"
+
+namespace ddhost::serve {
+
+// An answer of the API: HTTP status and JSON body.
+struct Reply {
+    int status = 200;
+    nlohmann::json body;
+};
+
+// Which values a request reads or edits: the live tree's (root_menu; the device's, with one) or
+// the offline tree's (offline_root_menu; never sent to a device).
+enum class Dataset { Live, Offline };
+
+class ServeHost {
+public:
+    // `host` holds the loaded and registered component; `information` is its KernelInformation.
+    // Both must outlive this object. Sends of method runs go to `device`, or without one to the
+    // host's simulated answers, and each is logged. When `device` is a DeviceLink, writes go to
+    // the device through it, refreshes and the trend read from it; `connection` names it. A
+    // device found later comes with attachDevice().
+    // `offline`, a second host with the component, holds the offline dataset; without one the
+    // offline tree edits the live host's values when no device stands behind it, and is refused
+    // when one does.
+    ServeHost(QBXHartComps::memory::Host& host, platform::Ptr<QBXHartComps::IKernelInformation> information,
+              std::shared_ptr<QBXHartComps::memory::Device> device = nullptr, std::string connection = "in-memory host",
+              QBXHartComps::memory::Host* offline = nullptr);
+    // Waits for a method run in progress and disconnects the host's device.
+    ~ServeHost();
+    ServeHost(const ServeHost&) = delete;
+    ServeHost& operator=(const ServeHost&) = delete;
+
+    // Every IKernelInformation answer, and the connection.
+    Reply identity(const std::string& language);
+    // The BMP file of "device" or "manufacturer"; nullopt for another name.
+    std::optional<std::string> icon(const std::string& which);
+    // root_menu (live), offline_root_menu (offline), the menus that StdMenuEntry names, then the
+    // menus reached from none of them, each with its sub-menus.
+    Reply menuTree(const std::string& language);
+    // One menu with its entries: variables (value, unit, type, handling, validity), sub-menus, methods.
+    Reply menu(const std::string& name, const std::string& language, Dataset dataset = Dataset::Live);
+    Reply variable(const std::string& name, const std::string& language, Dataset dataset = Dataset::Live);
+    // Writes `value` through the session's write policy, runs the post-edit methods and refreshes
+    // what the refresh relations name. The status follows the outcome: 200 written, 422 rejected
+    // (nothing sent), 409 refused by the device, 502 unknown or a failure of the link.
+    Reply write(const std::string& name, const nlohmann::json& value, const std::string& language,
+                Dataset dataset = Dataset::Live);
+
+    // Starts method `name` on the worker thread (202); 409 while another run or write is in progress.
+    Reply startRun(const std::string& name, Dataset dataset = Dataset::Live);
+    // The run in progress or the last one.
+    Reply runState() { return {200, activities_.state()}; }
+    // Asks the run in progress to abort; 409 when none is.
+    Reply abortRun();
+
+    Reply log(std::uint64_t since, const std::string& language) { return {200, log_.since(since, language)}; }
+    // The texts the component wrote to the live host's DiagnosticLog, from index `since` on.
+    Reply diagnostics(std::size_t since);
+    // The current values of the variables of menuObserveTrend.
+    Reply trend(const std::string& language);
+
+    // The device behind the live host, from the thread that connects to it while the server
+    // already listens: `connecting()` first, then `attachDevice` uploads the device's values
+    // (reporting its progress) and sends the live tree's writes and runs to it from then on;
+    // throws the link's LinkError when the device cannot be reached or is another one.
+    void connecting();
+    void attachDevice(std::shared_ptr<QBXHartComps::hart::DeviceLink> link);
+    // {"state": "none" (no device) | "connecting" | "uploading" | "online" | "lost" | "reconnecting",
+    //  "connection", "progress": {"done", "total", "text"}}; answered without waiting for the host.
+    Reply connection();
+
+    Log& eventLog() { return log_; }
+    std::uint64_t currentRun() const { return activities_.current(); }
+    // Whether the user asked the activity in progress to abort.
+    bool abortRequested() const { return activities_.abortRequested(); }
+
+private:
+    class HostLock;
+    class LoggedDevice;
+    struct MenuEntries;
+    struct Values;
+    void connectionState(std::string state);
+
+    Values* valuesOf(Dataset dataset);
+    nlohmann::json variableEntry(Values& values, const std::string& name, const std::string& language);
+    nlohmann::json menuNode(const std::string& name, const std::string& language, std::vector<std::string>& path);
+    MenuEntries computeMenu(QBXHartComps::memory::Host& host, const std::string& name);
+    std::vector<std::string> stdMenuNames(std::map<std::string, std::vector<int>>& ids);
+    // Runs `name` on this thread (the host lock held) and logs it.
+    session::MethodOutcome runLogged(QBXHartComps::memory::Host& host, const std::string& name, const std::string& why);
+    std::vector<std::string> refresh(Values& values, const std::string& variable);
+    // Reads what the device holds for `name` and logs the exchanges; a failure is logged.
+    void readFromDevice(const std::string& name);
+    void logExchange(const QBXHartComps::hart::Exchange& exchange);
+
+    QBXHartComps::memory::Host& host_;
+    platform::Ptr<QBXHartComps::IKernelInformation> information_;
+    std::shared_ptr<QBXHartComps::hart::DeviceLink> link_;  // null: no device behind the host
+    std::shared_ptr<LoggedDevice> logged_;                  // the live host's sends
+    std::string connection_;
+    std::mutex connectionMutex_;  // guards the two below
+    std::string connectionState_ = "none";
+    QBXHartComps::hart::Progress progress_;
+    std::mutex hostMutex_;
+    Log log_;
+    std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host
+    Activities activities_;
+};
+
+}  // namespace ddhost::serve

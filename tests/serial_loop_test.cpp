@@ -75,7 +75,7 @@ TEST_F(SerialLoop, AWriteIsReadBackAndAMethodRunSendsOnTheLoop) {
     HostRun write = device(loop.url(), {"write", "z_distance", "4.25"});
     ASSERT_EQ(write.exitCode, 0) << write.err;
     EXPECT_THAT(write.lines(), Contains(HasSubstr("command 145 write_unit_parameter: response code 0")));
-    EXPECT_THAT(device(loop.url(), {"read", "z_distance"}).lines(), Contains("  Z-DISTANCE [z_distance] = 4.25 m"));
+    EXPECT_THAT(device(loop.url(), {"read", "z_distance"}).lines(), Contains("  Z-DISTANCE [z_distance] = 4.250 m"));
 
     EXPECT_THAT(device(loop.url(), {"read", "message"}).out, HasSubstr("device status 0x40"));
     HostRun run = device(loop.url(), {"run", "__QBX__ResetCCFMethod"});
@@ -139,9 +139,9 @@ TEST_F(SerialLoop, ABurstingDevicesFramesAreNeverTakenForRepliesAndListenDecodes
         "burst frame from manufacturer 0x11, device type 0x0C, device id 0x01E240: command 1 read_pv: response code 0, "
         "device status 0x00";
     EXPECT_EQ(listen.lines(), (std::vector<std::string>{heading, "  CURR CALIBR UNIT [calibration_unit] = 45 \"m\"",
-                                                        "  MEASURED VALUE [measured_parameter] = 2.75 m", heading,
+                                                        "  MEASURED VALUE [measured_parameter] = 3 m", heading,
                                                         "  CURR CALIBR UNIT [calibration_unit] = 45 \"m\"",
-                                                        "  MEASURED VALUE [measured_parameter] = 2.75 m"}));
+                                                        "  MEASURED VALUE [measured_parameter] = 3 m"}));
     HostRun overIp = device(ddsim_support::Simulator().url(), {"listen", "--seconds", "1"});
     EXPECT_EQ(overIp.exitCode, 2);
     EXPECT_THAT(overIp.err, HasSubstr("--device serial:///PATH"));

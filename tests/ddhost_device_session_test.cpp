@@ -182,9 +182,16 @@ TEST_F(DdhostDeviceSession, ScanShowsWhoAnswersAtEachPollingAddress) {
                              "0x001234, universal revision 7: no registered component describes it",
                              "2 devices answer at polling addresses 0 to 63",
                          }));
-    const auto frames = server.frames();
-    ASSERT_EQ(frames.size(), 64u);
-    for (std::uint8_t a = 0; a < 64; ++a) EXPECT_EQ(frames[a], withChecksum({0x02, static_cast<std::uint8_t>(0x80 | a), 0, 0}));
+    // Command 0 at every address, and command 13 (the tag) to each device that identified itself;
+    // neither of these two gives its tag.
+    std::vector<Bytes> polls, tags;
+    for (const Bytes& frame : server.frames()) (isShort(frame) ? polls : tags).push_back(frame);
+    ASSERT_EQ(polls.size(), 64u);
+    for (std::uint8_t a = 0; a < 64; ++a) EXPECT_EQ(polls[a], withChecksum({0x02, static_cast<std::uint8_t>(0x80 | a), 0, 0}));
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(commandOf(tags[0]), 13);
+    EXPECT_EQ(tags[0][1], 0x80 | 0x11);
+    EXPECT_EQ(tags[1][1], 0x80 | (0xF9 & 0x3F));
 }
 
 TEST_F(DdhostDeviceSession, ATagFindsTheDeviceWithCommand11) {

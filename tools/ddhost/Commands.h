@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartIp.h"
+#include "hostlib/HartDeviceUrl.h"
 
 namespace ddhost {
 
@@ -39,7 +39,7 @@ struct Context {
     std::ostream& out;
     std::filesystem::path registry;    // the registry file in use (also in QBX_REGISTRY)
     std::filesystem::path hostFolder;  // the folder of the ddhost executable
-    std::optional<QBXHartComps::hart::HartIpEndpoint> device;  // --device
+    std::optional<QBXHartComps::hart::DeviceUrl> device;       // --device
     QBXHartComps::hart::HartIpTimeouts timeouts;               // --timeout sets the reply timeout
     bool timeoutGiven = false;                                 // --timeout was given
     std::uint8_t pollingAddress = 0;                           // --address
@@ -64,5 +64,6 @@ int runUpload(Context& context, const Args& args);
 int runRead(Context& context, const Args& args);
 int runWrite(Context& context, const Args& args);
 int runScan(Context& context, const Args& args);
+int runListen(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -79,7 +79,7 @@ DeviceConnection::DeviceConnection(const Context& context, Session& session)
     hart::LinkOptions options = linkOptions(context);
     try {
         link_ = std::make_unique<hart::DeviceLink>(
-            session.host(), std::make_unique<hart::HartIpClient>(*context.device, context.timeouts), std::move(options));
+            session.host(), hart::openTransport(*context.device, context.timeouts), std::move(options));
     } catch (const hart::LinkError& e) {
         throw deviceFailure(e);
     }

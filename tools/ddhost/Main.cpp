@@ -55,6 +55,9 @@ constexpr Command commands[] = {
      DeviceUse::Required},
     {"scan", "scan", "with --device: which devices answer command 0 at polling addresses 0 to 63, and who they are",
      runScan, DeviceUse::Required},
+    {"listen", "listen [--frames N] [--seconds S]",
+     "with --device serial://...: the burst frames on the loop, decoded, until N frames or S seconds", runListen,
+     DeviceUse::Required},
     {"write", "write VARIABLE VALUE [--json]",
      "with --device: writes the variable (through its post-edit methods where it has them), after reading it", runWrite,
      DeviceUse::Required},
@@ -69,6 +72,9 @@ void usage(std::ostream& out) {
            "                   there is one, as in a build folder, else ~/.config/qbx/registry.txt)\n"
            "  --device hart-ip://HOST:PORT\n"
            "                   the device, over HART-IP (HOST: a numeric IPv4 address or localhost; empty: 127.0.0.1)\n"
+           "  --device serial:///dev/ttyUSB0[?address=N&rts=1&master=secondary&preambles=N]\n"
+           "                   the device on a loop, through a HART modem (1200 baud, 8O1); rts=1 keys RTS while\n"
+           "                   sending, master=secondary sends as a secondary master\n"
            "  --address N      the device's polling address, 0 to 63 (default 0)\n"
            "  --tag TAG        find the device by its tag (command 11) instead of its polling address\n"
            "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
@@ -98,7 +104,7 @@ int run(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     std::size_t at = 0;
     std::optional<std::string> registry;
-    std::optional<QBXHartComps::hart::HartIpEndpoint> device;
+    std::optional<QBXHartComps::hart::DeviceUrl> device;
     QBXHartComps::hart::HartIpTimeouts timeouts;
     bool timeoutGiven = false, addressGiven = false;
     std::uint8_t pollingAddress = 0;
@@ -118,7 +124,7 @@ int run(int argc, char** argv) {
             registry = option.substr(std::string_view("--registry=").size());
         } else if (auto url = optionValue(args, at, "--device")) {
             try {
-                device = QBXHartComps::hart::parseHartIpUrl(*url);
+                device = QBXHartComps::hart::parseDeviceUrl(*url);
             } catch (const std::invalid_argument& e) {
                 throw Failure(ExitUsage, "--device: " + std::string(e.what()));
             }
@@ -147,6 +153,11 @@ int run(int argc, char** argv) {
         if (registry && registry->empty()) throw Failure(ExitUsage, "--registry needs a file name");
     }
     if (at == args.size()) throw Failure(ExitUsage, "no command given (see ddhost --help)");
+    if (const auto* port = device ? device->serial() : nullptr; port && port->address) {
+        if (addressGiven && pollingAddress != *port->address) throw Failure(ExitUsage, "--address and the URL's address= differ");
+        pollingAddress = *port->address;
+        addressGiven = true;
+    }
     if (addressGiven && tag) throw Failure(ExitUsage, "--address and --tag both say where the device is: give one");
     if ((addressGiven || tag) && !device) throw Failure(ExitUsage, "--address and --tag need the device: --device hart-ip://HOST:PORT");
     // A build's own registry (`make run` registers there) is found next to ddhost.

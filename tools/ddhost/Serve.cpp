@@ -117,7 +117,7 @@ int runServe(Context& context, const Args& args) {
     Session loaded(context, session);
     QBXHartComps::memory::Host& host = loaded.host();
     auto information = loaded.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
-    const std::string connection = context.device ? "hart-ip://" + context.device->text() : "in-memory host";
+    const std::string connection = context.device ? context.device->text() : "in-memory host";
     std::optional<Failure> deviceFailure;
     {
         // The offline tree edits a host of its own, which no device ever stands behind.
@@ -141,7 +141,7 @@ int runServe(Context& context, const Args& args) {
             connector = std::thread([&] {
                 try {
                     served.attachDevice(std::make_shared<QBXHartComps::hart::DeviceLink>(
-                        host, std::make_unique<QBXHartComps::hart::HartIpClient>(*context.device, context.timeouts),
+                        host, QBXHartComps::hart::openTransport(*context.device, context.timeouts),
                         linkOptions(context)));
                 } catch (const QBXHartComps::hart::LinkError& e) {
                     deviceFailure = DeviceConnection::deviceFailure(e);

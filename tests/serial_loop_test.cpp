@@ -41,7 +41,7 @@ protected:
     }
     // The retries that the exchange lines report, summed.
     static int retries(const HostRun& r) {
-        static const std::regex after(", after (\\d+) lost or garbled replies");
+        static const std::regex after("(?:, after |^\\()(\\d+) lost or garbled replies");
         int sum = 0;
         for (const std::string& line : r.lines()) {
             std::smatch m;
@@ -74,7 +74,7 @@ TEST_F(SerialLoop, AWriteIsReadBackAndAMethodRunSendsOnTheLoop) {
     LoopSimulator loop;
     HostRun write = device(loop.url(), {"write", "z_distance", "4.25"});
     ASSERT_EQ(write.exitCode, 0) << write.err;
-    EXPECT_THAT(write.lines(), Contains(HasSubstr("command 145 write_unit_parameter: response code 0")));
+    EXPECT_THAT(write.lines(), Contains(HasSubstr("command 145 write_unit_parameter for z_distance: response code 0")));
     EXPECT_THAT(device(loop.url(), {"read", "z_distance"}).lines(), Contains("  Z-DISTANCE [z_distance] = 4.250 m"));
 
     EXPECT_THAT(device(loop.url(), {"read", "message"}).out, HasSubstr("device status 0x40"));

@@ -32,6 +32,13 @@ int runUpload(Context& context, const Args& args) {
         if (verbose) {
             context.out << "\nexchanges:\n";
             for (const auto& exchange : device.link().log()) context.out << device.line(exchange) << "\n";
+        } else {
+            // A noisy line costs time: say so even when the exchanges are not shown.
+            int retried = 0;
+            for (const auto& exchange : device.link().log()) retried += exchange.retries;
+            if (retried != 0) {
+                context.out << "(" << retried << " lost or garbled replies retried; --verbose shows the exchanges)\n";
+            }
         }
     }
     session.reportDiagnostics();

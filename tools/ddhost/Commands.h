@@ -68,5 +68,6 @@ int runDiff(Context& context, const Args& args);
 int runDownload(Context& context, const Args& args);
 int runNew(Context& context, const Args& args);
 int runSet(Context& context, const Args& args);
+int runReport(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -22,11 +22,6 @@ struct Change {
 
 std::string withUnit(const session::DatasetValue& v) { return v.unit.empty() ? v.text : v.text + " " + v.unit; }
 
-// The wanted value as the component shows it, in the unit the plan will have written by then.
-std::string wantedText(const Change& change) {
-    return change.wanted.text.empty() ? change.wanted.value.dump() : withUnit(change.wanted);
-}
-
 bool confirmed(std::size_t count) {
     std::cerr << "download " << count << " change" << (count == 1 ? "" : "s") << " to the device? [y/N] " << std::flush;
     std::string answer;
@@ -85,14 +80,19 @@ int runDownload(Context& context, const Args& args) {
         if (auto* rejected = std::get_if<session::Rejection>(&checked))
             throw Failure(ExitUsage, file->string() + ": " + c.name + ": " + rejected->message + "; nothing was written");
         const std::string label = session::languageSection(view.label, "en");
-        plan.push_back(Change{c, label.empty() ? c.name : label,
-                              now != current.configuration.end() ? now->second : session::DatasetValue{}, w->second});
+        Change change{c, label.empty() ? c.name : label,
+                      now != current.configuration.end() ? now->second : session::DatasetValue{}, w->second};
+        // The file's value as the component shows it, in the file's unit (written before it).
+        session::VariableView shown = view;
+        shown.value = std::get<platform::Variant>(checked);
+        change.wanted.text = session::shownText(shown, "en");
+        plan.push_back(std::move(change));
     }
 
     context.out << "plan: " << plan.size() << " change" << (plan.size() == 1 ? "" : "s") << ", " << unchanged
                 << " unchanged\n";
     for (const Change& c : plan) {
-        context.out << "  " << c.label << " (" << c.variable.name << "): " << withUnit(c.now) << " -> " << wantedText(c)
+        context.out << "  " << c.label << " (" << c.variable.name << "): " << withUnit(c.now) << " -> " << withUnit(c.wanted)
                     << " through " << c.variable.carrier << "\n";
     }
     if (dryRun || plan.empty()) return ExitOk;

@@ -62,6 +62,9 @@ constexpr Command commands[] = {
     {"new", "new FILE", "writes a dataset file of the component's default configuration, for a device not connected",
      runNew},
     {"set", "set FILE NAME=VALUE...", "changes values of a dataset file, checked as a write to the device is", runSet},
+    {"report", "report (FILE | --device URL) [--lang en|de|fr|it|kt] [--pdf OUT.pdf | --html OUT.html]",
+     "a printable configuration report: the device, its menu tree with values and units, its status", runReport,
+     DeviceUse::Optional},
 };
 
 void usage(std::ostream& out) {

@@ -9,13 +9,11 @@ namespace ddhost {
 
 namespace {
 
-// The dataset of what `host` holds now, kept as `base` says where it came from.
-session::Dataset recaptured(QBXHartComps::memory::Host& host, const session::Dataset& base) {
-    session::Dataset out = session::captureDataset(host, "en");
-    out.component = base.component;
-    out.device = base.device;
-    out.snapshot = base.snapshot;
-    return out;
+// `base` with the configuration values that `host` holds now; a variable without a value keeps
+// its entry of `base`.
+session::Dataset recaptured(QBXHartComps::memory::Host& host, session::Dataset base) {
+    for (auto& [name, value] : session::captureDataset(host, "en").configuration) base.configuration[name] = value;
+    return base;
 }
 
 }  // namespace
@@ -26,9 +24,13 @@ int runNew(Context& context, const Args& args) {
     session::Dataset base;
     base.component = componentIdentity(context, session);
     base.device.when = utcNow();
+    // The component gives its variables no values before a device does: every configuration
+    // variable is there without a value (null), for `set` to fill; a download leaves those alone.
+    for (const session::ConfigurationVariable& c : session::configurationVariables(session.host()))
+        base.configuration[c.name] = session::DatasetValue{nullptr, "", ""};
     const session::Dataset dataset = recaptured(session.host(), base);
     storeDataset(args[0], dataset);
-    context.out << "wrote " << dataset.configuration.size() << " default configuration values to " << args[0] << "\n";
+    context.out << "wrote " << dataset.configuration.size() << " configuration variables to " << args[0] << "\n";
     return ExitOk;
 }
 

@@ -1,14 +1,13 @@
 #include "session/Dataset.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "hostlib/HartCodec.h"
-#include "session/Language.h"
 #include "session/ReadView.h"
 
 namespace session {

@@ -1,7 +1,6 @@
 // ddhost diff A B: the configuration values that differ between two datasets, each a file or the
 // device (--device URL), as a table of label and both values with units. Exit 0 when they are
 // equal, 1 when they differ, as diff does.
-#include <iomanip>
 #include <iostream>
 
 #include "session/Language.h"

@@ -4,6 +4,7 @@
 // outcome, and a closing table.
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "session/Language.h"

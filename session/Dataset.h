@@ -50,6 +50,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Now in UTC, as "2026-12-13T07:55:00Z".
+std::string utcNow();
+
 // A host value as JSON: numbers, texts, null for no value.
 nlohmann::json valueJson(const platform::Variant& value);
 

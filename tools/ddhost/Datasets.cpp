@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include "hostlib/QBXHartComps.h"
 #include "qbx/Version.h"
@@ -24,15 +23,6 @@ std::string textOf(QBXHartComps::memory::Host& host, const char* variable) {
 }
 
 }  // namespace
-
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 session::DatasetComponent componentIdentity(const Context& context, Session& session) {
     session::DatasetComponent c;
@@ -63,7 +53,7 @@ session::Dataset deviceDataset(const Context& context, Session& session, DeviceC
                       static_cast<unsigned>(identity->deviceType), id & 0xFFFFFFu);
         dataset.device.longAddress = address;
     }
-    dataset.device.when = utcNow();
+    dataset.device.when = session::utcNow();
     dataset.device.host = std::string("ddhost ") + qbx::version;
     return dataset;
 }

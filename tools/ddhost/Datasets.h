@@ -24,9 +24,6 @@ session::Dataset loadDataset(const std::filesystem::path& file, const session::D
 // Failure(ExitFailed) when the file cannot be written.
 void storeDataset(const std::filesystem::path& file, const session::Dataset& dataset);
 
-// Now in UTC, as "2026-12-13T07:55:00Z".
-std::string utcNow();
-
 // "--lang xx" at args[at]; advances `at`. Failure(ExitUsage) for a language the component has no texts in.
 bool takeLanguage(const Args& args, std::size_t& at, std::string& language);
 

@@ -23,7 +23,7 @@ int runNew(Context& context, const Args& args) {
     Session session(context, {});
     session::Dataset base;
     base.component = componentIdentity(context, session);
-    base.device.when = utcNow();
+    base.device.when = session::utcNow();
     // The component gives its variables no values before a device does: every configuration
     // variable is there without a value (null), for `set` to fill; a download leaves those alone.
     for (const session::ConfigurationVariable& c : session::configurationVariables(session.host()))

@@ -70,6 +70,15 @@ TEST_F(DdhostDataset, SaveChangeDiffDownloadDiffIsARoundTrip) {
     EXPECT_THAT(lines[2], StartsWith("OUTPUT DAMPING (level_damping)\t5 s\t12 s\tvalue"));
     EXPECT_THAT(lines[3], HasSubstr("(message)\tSONDREL II SIMULATED DEVICE\tHELLO\tvalue"));
 
+    // Without a terminal to confirm on, --yes or --dry-run is asked for; the plan sends nothing.
+    HostRun unconfirmed = device(sim, {"download", saved});
+    EXPECT_EQ(unconfirmed.exitCode, 2);
+    EXPECT_THAT(unconfirmed.err, HasSubstr("confirm with --yes"));
+    HostRun plan = device(sim, {"download", saved, "--dry-run"});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    EXPECT_THAT(plan.out, HasSubstr("  OUTPUT DAMPING (level_damping): 12 s -> 5 s through command 34 write_pv_damping_value\n"));
+    EXPECT_EQ(run({"diff", saved, "--device", sim.url()}).lines().size(), 4u);
+
     HostRun download = device(sim, {"download", saved, "--yes"});
     EXPECT_EQ(download.exitCode, 0) << download.out << download.err;
     EXPECT_THAT(download.out, HasSubstr("plan: 3 changes"));
@@ -110,6 +119,21 @@ TEST_F(DdhostDataset, ARefusedFileSendsNoWrite) {
     // The device holds what it held: the message of every file above never reached it.
     HostRun diff = run({"diff", saved.string(), "--device", sim.url()});
     EXPECT_EQ(diff.exitCode, 0) << diff.out;
+}
+
+TEST_F(DdhostDataset, ThePlanWritesAUnitBeforeTheValuesExpressedInIt) {
+    Simulator sim;
+    const std::filesystem::path saved = *dir / "units.json";
+    ASSERT_EQ(device(sim, {"save", saved.string()}).exitCode, 0);
+    const std::string wanted = edited(saved, "units-wanted.json", [](nlohmann::json& j) {
+        j["configuration"]["empty_value"]["value"] = 4.0;
+        j["configuration"]["select_distance_unit"]["value"] = 44;  // ft
+    });
+    HostRun plan = device(sim, {"download", wanted, "--dry-run"});
+    EXPECT_EQ(plan.exitCode, 0) << plan.err;
+    EXPECT_THAT(plan.lines(), ElementsAre("plan: 2 changes, 42 unchanged",
+                                          StartsWith("  SELECT DIST.UNIT (select_distance_unit): m -> ft through command 145"),
+                                          StartsWith("  EMPTY CALIBRATION (empty_value): 5.50 m -> 4.00 m through command 145")));
 }
 
 TEST_F(DdhostDataset, ARefusedWriteStopsTheDownloadUnlessKeepGoing) {

@@ -163,3 +163,18 @@ test('serve --device listens at once and the page shows the upload while it runs
     slow.child.kill('SIGTERM');
   }
 });
+
+test('Print report opens the configuration report of the device in the chosen language', async () => {
+  await page.locator('#language').selectOption('de');
+  await page.locator('nav button.menu-link', { hasText: 'MATRIXGRUPPENAUSW.' }).first().waitFor();
+  const [report] = await Promise.all([page.context().waitForEvent('page'), page.locator('#print-report').click()]);
+  await report.waitForLoadState();
+  const text = await report.locator('body').textContent();
+  assert.match(text, /Tag\s*LT-101/);
+  assert.match(text, /ABGLEICH LEER/);
+  // Its own stylesheet applies: the identity is a grid.
+  assert.equal(await report.locator('dl.identity').evaluate((dl) => getComputedStyle(dl).display), 'grid');
+  await screenshot(report, '11-report');
+  await report.close();
+  await page.locator('#language').selectOption('en');
+});

@@ -54,6 +54,8 @@ public:
     Reply identity(const std::string& language);
     // The BMP file of "device" or "manufacturer"; nullopt for another name.
     std::optional<std::string> icon(const std::string& which);
+    // The configuration report of the live host, as a printable HTML page.
+    std::string report(const std::string& language);
     // root_menu (live), offline_root_menu (offline), the menus that StdMenuEntry names, then the
     // menus reached from none of them, each with its sub-menus.
     Reply menuTree(const std::string& language);

@@ -9,6 +9,7 @@
 #include "session/Language.h"
 #include "session/ReadView.h"
 #include "tools/ddhost/serve/ServeBitmap.h"
+#include "tools/ddhost/serve/ServeHostParts.h"
 
 namespace ddhost::serve {
 
@@ -197,5 +198,10 @@ std::string configurationReport(Host& host, IKernelInformation& info, std::strin
     return out.str();
 }
 
+
+std::string ServeHost::report(const std::string& language) {
+    HostLock lock(*this);
+    return configurationReport(host_, *information_, link_ ? "the device" : "the host's values", "ddhost serve", language);
+}
 
 }  // namespace ddhost::serve

@@ -432,6 +432,14 @@ async function start() {
     if (state.menu) await showMenu(state.menu, state.dataset);
   });
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
+  // The report opens as a page of its own, to print from there. A server that needs its token
+  // gets it in the request's header only: its report comes as a copy, which this page's content
+  // policy shows without the report's own styles.
+  $('print-report').addEventListener('click', async () => {
+    if (!state.token) return window.open(withLang('/api/report'), '_blank');
+    const { status, data } = await api('GET', withLang('/api/report'));
+    if (status === 200) window.open(URL.createObjectURL(data), '_blank');
+  });
   $('token-form').addEventListener('submit', (event) => {
     event.preventDefault();
     state.token = $('token').value;

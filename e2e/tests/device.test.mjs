@@ -2,6 +2,7 @@
 // from the device, writes and method runs go to it.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { ddhost, ddsim, launchBrowser, screenshot, startServe } from './support.mjs';
@@ -177,4 +178,15 @@ test('Print report opens the configuration report of the device in the chosen la
   await screenshot(report, '11-report');
   await report.close();
   await page.locator('#language').selectOption('en');
+});
+
+test('Save configuration downloads the device\'s dataset file', async () => {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#save-dataset').click()]);
+  assert.equal(download.suggestedFilename(), 'LT-101.json');
+  const file = JSON.parse(readFileSync(await download.path(), 'utf8'));
+  assert.equal(file.schema, 1);
+  assert.equal(file.device.tag, 'LT-101');
+  assert.equal(file.configuration.level_damping.unit, 's');
+  assert.equal(file.configuration.variable_array_index, undefined);
+  assert.ok('fill_height' in file.snapshot);
 });

@@ -56,6 +56,8 @@ public:
     std::optional<std::string> icon(const std::string& which);
     // The configuration report of the live host, as a printable HTML page.
     std::string report(const std::string& language);
+    // The live host's configuration as a dataset file; 409 without an identified device.
+    Reply dataset();
     // root_menu (live), offline_root_menu (offline), the menus that StdMenuEntry names, then the
     // menus reached from none of them, each with its sub-menus.
     Reply menuTree(const std::string& language);

@@ -250,6 +250,7 @@ void WebServer::routes() {
         res.set_header("Cache-Control", "no-store");
         res.set_content(*bmp, "image/bmp");
     });
+    s.Get("/api/dataset", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.dataset()); });
     // The report is a page of its own: its styles and its icon are inside it.
     s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);

@@ -432,6 +432,15 @@ async function start() {
     if (state.menu) await showMenu(state.menu, state.dataset);
   });
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
+  // The device's configuration, downloaded by the browser as a dataset file.
+  $('save-dataset').addEventListener('click', async () => {
+    const { status, data } = await api('GET', '/api/dataset');
+    if (status !== 200) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([JSON.stringify(data, null, 2) + '\n'], { type: 'application/json' }));
+    link.download = (data.device.tag || 'device') + '.json';
+    link.click();
+  });
   // The report opens as a page of its own, to print from there. A server that needs its token
   // gets it in the request's header only: its report comes as a copy, which this page's content
   // policy shows without the report's own styles.

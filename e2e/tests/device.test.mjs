@@ -190,3 +190,22 @@ test('Save configuration downloads the device\'s dataset file', async () => {
   assert.equal(file.configuration.variable_array_index, undefined);
   assert.ok('fill_height' in file.snapshot);
 });
+
+test('Compare with file lists the values in which the device differs from the file', async () => {
+  const res = await fetch(new URL('/api/dataset', server.url));
+  const saved = await res.json();
+  saved.configuration.level_damping.value = 42;
+  saved.configuration.message.value = 'FROM THE FILE';
+  await page.locator('#compare-file').setInputFiles({
+    name: 'edited.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(saved)),
+  });
+  await page.locator('#compare-state', { hasText: 'edited.json: 2 differ' }).waitFor();
+  const rows = await page.locator('#differences tbody tr').evaluateAll((trs) => trs.map((tr) => tr.dataset.name));
+  assert.deepEqual(rows.sort(), ['level_damping', 'message']);
+  await page.locator('#compare-file').setInputFiles({
+    name: 'other.json', mimeType: 'application/json',
+    buffer: Buffer.from(JSON.stringify({ ...saved, component: { ...saved.component, deviceType: 13 } })),
+  });
+  await page.locator('#compare-state', { hasText: 'other.json: the dataset describes another device' }).waitFor();
+  await screenshot(page, '12-compare');
+});

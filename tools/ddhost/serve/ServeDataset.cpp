@@ -1,5 +1,7 @@
-// ServeHost: the device's configuration as a dataset file, for the browser to keep.
+// ServeHost: the device's configuration as a dataset file, for the browser to keep, and a file
+// compared with the device.
 #include "session/Dataset.h"
+#include "session/Language.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
 
 namespace ddhost::serve {
@@ -24,6 +26,38 @@ Reply ServeHost::dataset() {
     d.device.when = session::utcNow();
     d.device.host = "ddhost serve";
     return {200, session::datasetJson(d)};
+}
+
+Reply ServeHost::compareDataset(const std::string& file, const std::string& language) {
+    HostLock lock(*this);
+    const auto identity = link_ ? link_->identity() : std::nullopt;
+    if (!identity) return {409, {{"error", "no device has been identified: there is nothing to compare with"}}};
+    session::DatasetComponent expected;
+    expected.manufacturerId = identity->manufacturer;
+    expected.deviceType = identity->deviceType;
+    session::Dataset wanted;
+    try {
+        wanted = session::parseDataset(file, expected);
+    } catch (const session::DatasetError& e) {
+        return {422, {{"error", e.what()}}};
+    }
+    const session::Dataset current = session::captureDataset(host_, language);
+    auto shown = [](const std::optional<session::DatasetValue>& v) -> nlohmann::json {
+        if (!v) return nullptr;
+        return v->unit.empty() ? v->text : v->text + " " + v->unit;
+    };
+    nlohmann::json differences = nlohmann::json::array();
+    for (const session::DatasetDifference& d : session::compareDatasets(wanted, current)) {
+        std::string label;
+        try {
+            label = session::languageSection(session::computeVariable(host_, d.name).label, language);
+        } catch (const std::exception&) {
+            // shown by its name
+        }
+        differences.push_back({{"name", d.name}, {"label", label.empty() ? d.name : label}, {"file", shown(d.left)},
+                               {"device", shown(d.right)}});
+    }
+    return {200, {{"differences", differences}}};
 }
 
 }  // namespace ddhost::serve

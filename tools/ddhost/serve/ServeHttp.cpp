@@ -251,6 +251,11 @@ void WebServer::routes() {
         res.set_content(*bmp, "image/bmp");
     });
     s.Get("/api/dataset", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.dataset()); });
+    s.Post("/api/dataset/compare", [this](const httplib::Request& req, httplib::Response& res) {
+        auto lang = languageOf(req, options_.language);
+        if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
+        send(res, host_.compareDataset(req.body, *lang));
+    });
     // The report is a page of its own: its styles and its icon are inside it.
     s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);

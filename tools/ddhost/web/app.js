@@ -441,6 +441,31 @@ async function start() {
     link.download = (data.device.tag || 'device') + '.json';
     link.click();
   });
+  // A dataset file compared with the device: the rows that differ.
+  $('compare-file').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    $('compare').hidden = false;
+    $('differences').tBodies[0].replaceChildren();
+    let body;
+    try {
+      body = JSON.parse(await file.text());
+    } catch (e) {
+      $('compare-state').textContent = file.name + ': not a dataset: ' + e.message;
+      return;
+    }
+    const { status, data } = await api('POST', withLang('/api/dataset/compare'), body);
+    if (status !== 200) {
+      $('compare-state').textContent = file.name + ': ' + data.error;
+      return;
+    }
+    $('compare-state').textContent = file.name + ': ' +
+      (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
+    $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
+      element('tr', { class: 'changed', dataset: { name: d.name } },
+        element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'))));
+    event.target.value = '';
+  });
   // The report opens as a page of its own, to print from there. A server that needs its token
   // gets it in the request's header only: its report comes as a copy, which this page's content
   // policy shows without the report's own styles.

@@ -209,3 +209,28 @@ test('Compare with file lists the values in which the device differs from the fi
   await page.locator('#compare-state', { hasText: 'other.json: the dataset describes another device' }).waitFor();
   await screenshot(page, '12-compare');
 });
+
+test('Download to the device asks first, listing every change, then writes each and shows its outcome', async () => {
+  const saved = await (await fetch(new URL('/api/dataset', server.url))).json();
+  const dampingBefore = saved.configuration.level_damping.value;
+  saved.configuration.level_damping.value = dampingBefore === 7 ? 8 : 7;
+  saved.configuration.message.value = 'DOWNLOADED';
+  await page.locator('#compare-file').setInputFiles({
+    name: 'wanted.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(saved)),
+  });
+  await page.locator('#compare-state', { hasText: 'wanted.json: 2 differ' }).waitFor();
+  let asked = '';
+  page.once('dialog', (dialog) => { asked = dialog.message(); dialog.accept(); });
+  await page.locator('#download-dataset').click();
+  await page.locator('#compare-state', { hasText: 'downloaded: 2 written, 0 not written' }).waitFor();
+  assert.match(asked, /Download 2 changes to the device\?/);
+  assert.match(asked, /OUTPUT DAMPING: .* → /);
+  assert.match(asked, /Message: .* → DOWNLOADED/);
+  assert.deepEqual(await page.locator('#differences .outcome').allTextContents(), ['written', 'written']);
+  // The round trip: the device now holds the file.
+  const after = await (await fetch(new URL('/api/dataset/compare', server.url), {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(saved),
+  })).json();
+  assert.deepEqual(after.differences, []);
+  await screenshot(page, '13-downloaded');
+});

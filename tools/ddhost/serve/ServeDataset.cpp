@@ -1,5 +1,8 @@
 // ServeHost: the device's configuration as a dataset file, for the browser to keep, and a file
 // compared with the device.
+#include <algorithm>
+#include <map>
+
 #include "session/Dataset.h"
 #include "session/Language.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
@@ -46,16 +49,31 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
         if (!v) return nullptr;
         return v->unit.empty() ? v->text : v->text + " " + v->unit;
     };
+    // In the order a download writes them: units before the values expressed in them.
+    std::vector<session::DatasetDifference> found = session::compareDatasets(wanted, current);
+    std::map<std::string, std::size_t> order;
+    for (const session::ConfigurationVariable& c : session::configurationVariables(host_)) order.emplace(c.name, order.size());
+    auto place = [&](const std::string& name) { return order.contains(name) ? order[name] : order.size(); };
+    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) { return place(a.name) < place(b.name); });
     nlohmann::json differences = nlohmann::json::array();
-    for (const session::DatasetDifference& d : session::compareDatasets(wanted, current)) {
+    for (session::DatasetDifference& d : found) {
         std::string label;
         try {
-            label = session::languageSection(session::computeVariable(host_, d.name).label, language);
+            session::VariableView view = session::computeVariable(host_, d.name);
+            label = session::languageSection(view.label, language);
+            // The file's value as the component shows it, whatever text the file carries.
+            if (d.left) {
+                view.value = session::valueVariant(d.left->value);
+                d.left->text = session::shownText(view, language);
+            }
         } catch (const std::exception&) {
-            // shown by its name
+            // shown by its name, with the file's text
         }
-        differences.push_back({{"name", d.name}, {"label", label.empty() ? d.name : label}, {"file", shown(d.left)},
-                               {"device", shown(d.right)}});
+        differences.push_back({{"name", d.name},
+                               {"label", label.empty() ? d.name : label},
+                               {"file", shown(d.left)},
+                               {"device", shown(d.right)},
+                               {"value", d.left ? d.left->value : nlohmann::json()}});
     }
     return {200, {{"differences", differences}}};
 }

@@ -58,8 +58,9 @@ public:
     std::string report(const std::string& language);
     // The live host's configuration as a dataset file; 409 without an identified device.
     Reply dataset();
-    // The configuration values in which dataset file `file` and the live host differ, with labels
-    // and values in `language`: {differences: [{name, label, file, device}]}; 422 for a file refused.
+    // The configuration values in which dataset file `file` and the live host differ, units first,
+    // with labels and shown values in `language` and the file's value to write:
+    // {differences: [{name, label, file, device, value}]}; 422 for a file refused.
     Reply compareDataset(const std::string& file, const std::string& language);
     // root_menu (live), offline_root_menu (offline), the menus that StdMenuEntry names, then the
     // menus reached from none of them, each with its sub-menus.

@@ -461,10 +461,31 @@ async function start() {
     }
     $('compare-state').textContent = file.name + ': ' +
       (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
+    state.differences = data.differences.filter((d) => d.value !== null);
+    $('download-dataset').hidden = state.differences.length === 0;
     $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
       element('tr', { class: 'changed', dataset: { name: d.name } },
-        element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'))));
+        element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'),
+        element('td', { class: 'outcome' }))));
     event.target.value = '';
+  });
+  // The file's values to the device, after a confirmation that lists every change; each write
+  // goes through the same write as a Set and shows its outcome on its row.
+  $('download-dataset').addEventListener('click', async () => {
+    const changes = state.differences;
+    const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
+    if (!window.confirm(`Download ${changes.length} changes to the device?\n\n${list}`)) return;
+    $('download-dataset').hidden = true;
+    let refused = 0;
+    for (const [i, d] of changes.entries()) {
+      $('compare-state').textContent = `downloading ${i + 1}/${changes.length}: ${d.label}`;
+      const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
+      const cell = document.querySelector(`#differences tr[data-name="${d.name}"] .outcome`);
+      cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
+      cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
+      if (data.outcome !== 'written') refused += 1;
+    }
+    $('compare-state').textContent = `downloaded: ${changes.length - refused} written, ${refused} not written`;
   });
   // The report opens as a page of its own, to print from there. A server that needs its token
   // gets it in the request's header only: its report comes as a copy, which this page's content

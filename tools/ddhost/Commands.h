@@ -65,5 +65,11 @@ int runRead(Context& context, const Args& args);
 int runWrite(Context& context, const Args& args);
 int runScan(Context& context, const Args& args);
 int runListen(Context& context, const Args& args);
+int runSave(Context& context, const Args& args);
+int runDiff(Context& context, const Args& args);
+int runDownload(Context& context, const Args& args);
+int runNew(Context& context, const Args& args);
+int runSet(Context& context, const Args& args);
+int runReport(Context& context, const Args& args);
 
 }  // namespace ddhost

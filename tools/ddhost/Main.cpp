@@ -61,6 +61,19 @@ constexpr Command commands[] = {
     {"write", "write VARIABLE VALUE [--json]",
      "with --device: writes the variable (through its post-edit methods where it has them), after reading it", runWrite,
      DeviceUse::Required},
+    {"save", "save FILE [--lang en|de|fr|it|kt]", "with --device: uploads the device's configuration into a dataset file",
+     runSave, DeviceUse::Required},
+    {"diff", "diff (FILE | --device URL) (FILE | --device URL) [--lang en|de|fr|it|kt]",
+     "the configuration values that differ; exit 0 when equal, 1 when they differ", runDiff},
+    {"download", "download FILE [--dry-run] [--yes] [--keep-going]",
+     "with --device: writes a dataset file's changed values to the device, units first, after a confirmation",
+     runDownload, DeviceUse::Required},
+    {"new", "new FILE", "writes a dataset file of the component's default configuration, for a device not connected",
+     runNew},
+    {"set", "set FILE NAME=VALUE...", "changes values of a dataset file, checked as a write to the device is", runSet},
+    {"report", "report (FILE | --device URL) [--lang en|de|fr|it|kt] [--pdf OUT.pdf | --html OUT.html]",
+     "a printable configuration report: the device, its menu tree with values and units, its status", runReport,
+     DeviceUse::Optional},
 };
 
 void usage(std::ostream& out) {

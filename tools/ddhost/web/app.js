@@ -466,6 +466,69 @@ async function start() {
     if (state.menu) await showMenu(state.menu, state.dataset);
   });
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
+  // The device's configuration, downloaded by the browser as a dataset file.
+  $('save-dataset').addEventListener('click', async () => {
+    const { status, data } = await api('GET', '/api/dataset');
+    if (status !== 200) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([JSON.stringify(data, null, 2) + '\n'], { type: 'application/json' }));
+    link.download = (data.device.tag || 'device') + '.json';
+    link.click();
+  });
+  // A dataset file compared with the device: the rows that differ.
+  $('compare-file').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    $('compare').hidden = false;
+    $('differences').tBodies[0].replaceChildren();
+    let body;
+    try {
+      body = JSON.parse(await file.text());
+    } catch (e) {
+      $('compare-state').textContent = file.name + ': not a dataset: ' + e.message;
+      return;
+    }
+    const { status, data } = await api('POST', withLang('/api/dataset/compare'), body);
+    if (status !== 200) {
+      $('compare-state').textContent = file.name + ': ' + data.error;
+      return;
+    }
+    $('compare-state').textContent = file.name + ': ' +
+      (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
+    state.differences = data.differences.filter((d) => d.value !== null);
+    $('download-dataset').hidden = state.differences.length === 0;
+    $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
+      element('tr', { class: 'changed', dataset: { name: d.name } },
+        element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'),
+        element('td', { class: 'outcome' }))));
+    event.target.value = '';
+  });
+  // The file's values to the device, after a confirmation that lists every change; each write
+  // goes through the same write as a Set and shows its outcome on its row.
+  $('download-dataset').addEventListener('click', async () => {
+    const changes = state.differences;
+    const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
+    if (!window.confirm(`Download ${changes.length} changes to the device?\n\n${list}`)) return;
+    $('download-dataset').hidden = true;
+    let refused = 0;
+    for (const [i, d] of changes.entries()) {
+      $('compare-state').textContent = `downloading ${i + 1}/${changes.length}: ${d.label}`;
+      const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
+      const cell = document.querySelector(`#differences tr[data-name="${d.name}"] .outcome`);
+      cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
+      cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
+      if (data.outcome !== 'written') refused += 1;
+    }
+    $('compare-state').textContent = `downloaded: ${changes.length - refused} written, ${refused} not written`;
+  });
+  // The report opens as a page of its own, to print from there. A server that needs its token
+  // gets it in the request's header only: its report comes as a copy, which this page's content
+  // policy shows without the report's own styles.
+  $('print-report').addEventListener('click', async () => {
+    if (!state.token) return window.open(withLang('/api/report'), '_blank');
+    const { status, data } = await api('GET', withLang('/api/report'));
+    if (status === 200) window.open(URL.createObjectURL(data), '_blank');
+  });
   $('token-form').addEventListener('submit', (event) => {
     event.preventDefault();
     state.token = $('token').value;

@@ -7,6 +7,8 @@ REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
 PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev
 # ddhost serve: its HTTP server and JSON; chromium for its browser tests (e2e/, driven by node).
 PACKAGES += pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium
+# ddhost report: its PDF test reads the text back.
+PACKAGES += poppler-utils
 # The wire test: tshark decodes what ddhost and ddsim exchange (dumpcap captures it).
 PACKAGES += tshark
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

@@ -146,4 +146,8 @@ std::string ReadView::unit(const VariableView& v, std::string_view language) {
     return shownText(u, language);
 }
 
+bool ReadView::isUnitVariable(std::string_view name) const {
+    return std::any_of(unitVariables_.begin(), unitVariables_.end(), [&](const auto& u) { return u.second == name; });
+}
+
 }  // namespace session

@@ -62,6 +62,8 @@ public:
     // The unit of `v`: its unit variable's current value as that variable shows it, else its
     // constant unit; empty when it has none or the unit variable has no value.
     std::string unit(const VariableView& v, std::string_view language);
+    // Whether `name` is the unit variable of some dependent variable.
+    bool isUnitVariable(std::string_view name) const;
 
 private:
     QBXHartComps::memory::Host& host_;

@@ -1,5 +1,6 @@
 // ddhost dump, menu and run, run as a separate process against a temporary registry, and the
 // parsing of their arguments.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,7 +118,7 @@ TEST_F(DdhostCommands, DumpIsOneJsonDocumentOfIdentityAndEveryItem) {
 // The values are set before anything is computed, so every attribute that reads them follows them.
 TEST_F(DdhostCommands, DumpSetsTheValuesBeforeComputing) {
     Json plain = json({"dump"});
-    Json set = json({"dump", "--set", "service_index=3", "--set", "tag=PUMP 7", "--set=vmax=2.5", "--set",
+    Json set = json({"dump", "--force", "--set", "service_index=3", "--set", "tag=PUMP 7", "--set=vmax=2.5", "--set",
                      "device_id=100000", "--set", "service_index=3"});
     const Json& values = set["values"];
     EXPECT_EQ(values.keys(), (std::vector<std::string>{"service_index", "tag", "vmax", "device_id"}));
@@ -142,6 +143,42 @@ TEST_F(DdhostCommands, DumpSetsTheValuesBeforeComputing) {
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries[1], "z_distance");
     EXPECT_EQ(entries[2], "type_of_antenna");
+}
+
+// --set takes what a write would take, in the form the write policy stores; --force sets the
+// value as written, for the broken states that tests look at.
+TEST_F(DdhostCommands, SetIsCheckedByTheWritePolicyUnlessForced) {
+    struct Case {
+        std::string set, error;
+    };
+    const Case rejected[] = {
+        {"level_damping=5000", "--set level_damping=5000: level_damping must be from 0 to 255; 5000 is outside"},
+        {"tag=lt-101", "'l' is not one of them"},
+        {"z_distance=1.2345", "z_distance takes at most 3 decimals"},
+        {"date=31.02.2024", "date takes a date DD.MM.YYYY"},
+        {"select_distance_unit=yd", "select_distance_unit"},
+        {"format_table_index=text", "format_table_index takes one of its index values"},
+    };
+    for (const Case& c : rejected) {
+        HostRun r = run({"dump", "--set", c.set});
+        EXPECT_EQ(r.exitCode, 2) << c.set;
+        EXPECT_TRUE(oneLine(r.err)) << r.err;
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.error));
+        EXPECT_THAT(r.err, ::testing::HasSubstr("(--force sets it anyway)"));
+        HostRun forced = run({"dump", "--force", "--set", c.set});
+        EXPECT_EQ(forced.exitCode, 0) << c.set << ": " << forced.err;
+    }
+
+    // Accepted values are stored as the policy gives them: an entry's value for its text, a
+    // double for a float written as a whole number. A read-only variable takes a device's value.
+    Json set = json({"dump", "--set", "select_distance_unit=ft", "--set", "z_distance=1", "--set", "manufacturer_id=17"});
+    const Json& values = set["values"];
+    EXPECT_EQ(values["select_distance_unit"]["v"].number, 44);
+    EXPECT_EQ(values["z_distance"]["vt"].text, "R8");
+    EXPECT_EQ(values["manufacturer_id"]["v"].number, 17);
+    Json forced = json({"dump", "--force", "--set", "select_distance_unit=ft", "--set", "z_distance=1"});
+    EXPECT_EQ(forced["values"]["select_distance_unit"]["v"].text, "ft");
+    EXPECT_EQ(forced["values"]["z_distance"]["vt"].text, "I2");
 }
 
 TEST_F(DdhostCommands, DumpShowsWhatDropsBreak) {

@@ -182,9 +182,16 @@ TEST_F(DdhostDeviceSession, ScanShowsWhoAnswersAtEachPollingAddress) {
                              "0x001234, universal revision 7: no registered component describes it",
                              "2 devices answer at polling addresses 0 to 63",
                          }));
-    const auto frames = server.frames();
-    ASSERT_EQ(frames.size(), 64u);
-    for (std::uint8_t a = 0; a < 64; ++a) EXPECT_EQ(frames[a], withChecksum({0x02, static_cast<std::uint8_t>(0x80 | a), 0, 0}));
+    // Command 0 at every address, and command 13 (the tag) to each device that identified itself;
+    // neither of these two gives its tag.
+    std::vector<Bytes> polls, tags;
+    for (const Bytes& frame : server.frames()) (isShort(frame) ? polls : tags).push_back(frame);
+    ASSERT_EQ(polls.size(), 64u);
+    for (std::uint8_t a = 0; a < 64; ++a) EXPECT_EQ(polls[a], withChecksum({0x02, static_cast<std::uint8_t>(0x80 | a), 0, 0}));
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(commandOf(tags[0]), 13);
+    EXPECT_EQ(tags[0][1], 0x80 | 0x11);
+    EXPECT_EQ(tags[1][1], 0x80 | (0xF9 & 0x3F));
 }
 
 TEST_F(DdhostDeviceSession, ATagFindsTheDeviceWithCommand11) {
@@ -202,7 +209,7 @@ TEST_F(DdhostDeviceSession, ATagFindsTheDeviceWithCommand11) {
 // HART masters retry: a lost reply to a read costs one more try, and the exchange says so.
 TEST_F(DdhostDeviceSession, AnUploadSurvivesLostReplies) {
     Simulator sim({"--drop-every", "5"});
-    HostRun r = device(sim.url(), {"--timeout", "100", "upload"});
+    HostRun r = device(sim.url(), {"--timeout", "100", "upload", "--verbose"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = r.lines();
     const auto retried = std::count_if(lines.begin(), lines.end(),
@@ -260,7 +267,7 @@ TEST_F(DdhostDeviceSession, TheDiagnosticCodeOfDdsimIsRead) {
 TEST_F(DdhostDeviceSession, ProgressOnATerminalOnly) {
     Simulator sim;
     const std::string shown =
-        stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload"}, *dir / "upload.out");
+        stderrOnATerminal({"--registry", registry().string(), "--device", sim.url(), "upload", "--verbose"}, *dir / "upload.out");
     EXPECT_THAT(shown, HasSubstr("\r\033[Kddhost: device 0/"));
     EXPECT_THAT(shown, HasSubstr(": command 144 read_unit_parameter 113"));
     EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;

@@ -22,6 +22,7 @@ using json_support::Json;
 using json_support::JsonReader;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class DdhostDevice : public ::testing::Test {
 protected:
@@ -47,30 +48,50 @@ protected:
 
 const std::string ok = "response code 0 \"No specific error\", device status 0x00";
 
-TEST_F(DdhostDevice, UploadShowsEveryExchangeThenTheValuesWithTheirUnits) {
+TEST_F(DdhostDevice, UploadShowsTheValuesByMenuThenWithVerboseEveryExchange) {
     Simulator sim;
-    HostRun r = device(sim, {"upload"});
+    HostRun r = device(sim, {"upload", "--verbose"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> lines = r.lines();
-    // The identification first, then every read command in number order, then the indexed reads.
+    const std::vector<std::string> all = r.lines();
+    auto exchanges = std::find(all.begin(), all.end(), "exchanges:");
+    ASSERT_NE(exchanges, all.end()) << r.out;
+    const std::vector<std::string> values(all.begin(), exchanges), lines(exchanges + 1, all.end());
+    // The identification first, then every read command in number order, then the indexed reads,
+    // each naming the parameter it read.
     ASSERT_GE(lines.size(), 13u);
     const char* first[] = {"command 0 read_unique_identifier", "command 0 read_unique_identifier", "command 1 read_pv",
                            "command 2 read_pv_current_and_percent_range", "command 3 read_dynamic_variables_and_pv_current",
                            "command 12 read_message", "command 13 read_tag_descriptor_date", "command 14 read_pv_sensor_info",
                            "command 15 read_pv_output_info", "command 16 read_final_assembly_number",
-                           "command 48 read_additional_transmitter_status", "command 142 read_display_format"};
+                           "command 48 read_additional_transmitter_status", "command 142 read_display_format for format"};
     // The device status where it changes: here only in the first line.
     EXPECT_EQ(lines[0], std::string(first[0]) + ": " + ok);
     for (std::size_t i = 1; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": response code 0 \"No specific error\"");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 48);
-    // Units: from a unit relation, a unit variable's enumeration, a constant unit; texts and enumerations.
-    EXPECT_THAT(lines, Contains("  Z-DISTANCE [z_distance] = 0.250 m"));
-    EXPECT_THAT(lines, Contains("  MEASURED VALUE [measured_parameter] = 2.75 m"));
-    EXPECT_THAT(lines, Contains("  OUTPUT DAMPING [level_damping] = 5 s"));
-    EXPECT_THAT(lines, Contains("  SET TAG NUMBER [tag] = \"LT-101\""));
-    EXPECT_THAT(lines, Contains("  Manufacturer [manufacturer_id] = 17 \"Orvane\""));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 read_unit_parameter for "); }), 48);
+    EXPECT_THAT(lines, Contains("command 144 read_unit_parameter for empty_value: response code 0 \"No specific error\""));
+    // Values under their menus, with units: from a unit relation, a unit variable's enumeration, a
+    // constant unit; texts and enumerations.
+    auto under = [&](const std::string& menu, const std::string& line) {
+        auto heading = std::find(values.begin(), values.end(), menu);
+        auto next = std::find_if(heading == values.end() ? heading : heading + 1, values.end(),
+                                 [](const std::string& l) { return !l.starts_with("  "); });
+        return heading != values.end() && std::find(heading, next, line) != next;
+    };
+    EXPECT_TRUE(under("SERVICE [SERVICES]", "  Z-DISTANCE [z_distance] = 0.250 m")) << r.out;
+    EXPECT_TRUE(under("Online [root_menu]", "  MEASURED VALUE [measured_parameter] = 2.75 m")) << r.out;
+    EXPECT_TRUE(under("CALIBRATION [CALIBRATION]", "  OUTPUT DAMPING [level_damping] = 5 s")) << r.out;
+    EXPECT_TRUE(under("COMMUNICATION [COMMUNICATION]", "  SET TAG NUMBER [tag] = \"LT-101\"")) << r.out;
+    // The helpers that no menu shows are counted, not listed; --all lists them.
+    EXPECT_THAT(r.out, Not(HasSubstr("[variable_array_index]")));
+    EXPECT_THAT(values, Contains(::testing::MatchesRegex("\\([0-9]+ values that no menu shows left out; --all shows them\\)")));
+    HostRun everything = device(sim, {"upload", "--all"});
+    ASSERT_EQ(everything.exitCode, 0) << everything.err;
+    EXPECT_THAT(everything.lines(), Contains("(in no menu)"));
+    EXPECT_THAT(everything.lines(), Contains("  Manufacturer [manufacturer_id] = 17 \"Orvane\""));
+    EXPECT_THAT(everything.out, Not(HasSubstr("command 0 ")));
     // The status bytes belong to each exchange and are not listed as values.
-    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("[device_status] =")));
+    EXPECT_THAT(r.out, Not(HasSubstr("[device_status] =")));
     EXPECT_EQ(r.err, "");
 }
 
@@ -117,7 +138,9 @@ TEST_F(DdhostDevice, StatusDecodesTheStatusBytesAndExits8OnAFailure) {
         HostRun r = device(sim, args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         for (const std::string& line : c.lines) EXPECT_THAT(r.lines(), Contains(line)) << r.out;
-        if (c.exitCode == 8) EXPECT_EQ(r.err, "ddhost: status: the device reports a failure\n");
+        if (c.exitCode == 8) {
+            EXPECT_EQ(r.err, "ddhost: status: the device reports a failure\n");
+        }
     }
     Simulator failing({"--status", "0x80"});
     HostRun r = device(failing, {"status", "--json"});
@@ -167,8 +190,8 @@ TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {
     ASSERT_EQ(write.exitCode, 0) << write.err;
     EXPECT_EQ(write.lines(), (std::vector<std::string>{
                                  "command 0 read_unique_identifier: " + ok,
-                                 "command 144 read_unit_parameter: " + ok,
-                                 "command 145 write_unit_parameter: response code 0 \"No specific error\", device status 0x40 "
+                                 "command 144 read_unit_parameter for z_distance: " + ok,
+                                 "command 145 write_unit_parameter for z_distance: response code 0 \"No specific error\", device status 0x40 "
                                  "(A modification has been made to the configuration of the field device)",
                                  "  VARIABLE_ARRAY_INDEX [variable_array_index] = 113",
                                  "  DISTANCE_UNIT [dist_unit] = 45 \"m\"",
@@ -271,7 +294,7 @@ TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
         {{"--device", "hart-ip://127.0.0.1", "upload"}, 2, "the port is missing"},
         {{"--device", "hart-ip://plant-gw:5094", "upload"}, 2, "numeric IPv4 address or localhost"},
         {{"--device", sim.url(), "--timeout", "0", "upload"}, 2, "--timeout 0: expected milliseconds"},
-        {{"--device", sim.url(), "menu", "root_menu"}, 2, "menu does not talk to a device"},
+        {{"--device", sim.url(), "dump"}, 2, "dump does not talk to a device"},
         {{"upload"}, 2, "upload needs the device: --device hart-ip://HOST:PORT"},
         {{"--device", sim.url(), "write", "z_distance", "far"}, 2, "write: z_distance takes a number"},
         {{"--device", sim.url(), "write", "polling_address", "300"}, 2, "write: polling_address must be from 0 to 255 (1 byte)"},

@@ -696,7 +696,7 @@ TEST(DdsimProcess, CommandLine) {
              {{"--status48", "1,,2"}, "ddsim: --status48 needs a whole number from 0 to 255\n"},
              {{"--diagnostic", "65536"}, "ddsim: --diagnostic needs a whole number from 0 to 65535\n"},
              {{"--fill-rate", "fast"}, "ddsim: --fill-rate needs a number from 0 to 1000\n"},
-             {{"--noise", "-0.1"}, "ddsim: --noise needs a number from 0 to 1000\n"},
+             {{"--level-noise", "-0.1"}, "ddsim: --level-noise needs a number from 0 to 1000\n"},
              {{"--bind", "10.1.2.3"},
               "ddsim: --bind 10.1.2.3 would make the device reachable from other machines; add --allow-remote to "
               "mean it\n"},

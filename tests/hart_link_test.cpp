@@ -522,12 +522,13 @@ TEST_F(HartLink, WritesGoThroughTheCommandThatCarriesTheVariable) {
     // A universal variable goes with the others of its command.
     host.setValue("descriptor", "RADAR LEVEL");
     host.setValue("date", "24.12.2023");
+    host.setValue("tag", "LT-100");
     device->replies = {reply(18, {0x07, 0x00})};
     const Exchange e = link->write("tag", "LT-101 A");
     EXPECT_EQ(e.command, 18);
     EXPECT_EQ(e.responseCode, 7);
     EXPECT_EQ(device->requests.back().at(7), 21);  // 6 + 12 + 3 data bytes
-    expectValue("tag", "LT-101 A");
+    expectValue("tag", "LT-100");  // write-protected: refused
 
     EXPECT_THROW(link->write("percent_range", 1.0), NotCarriedError);  // read only
 }
@@ -538,6 +539,19 @@ TEST_F(HartLink, AWriteThatCannotBeEncodedKeepsTheOldValue) {
     EXPECT_THROW(link->write("message", "{NEW}"), CodecError);
     expectValue("message", "OLD");
     EXPECT_TRUE(device->requests.empty());
+}
+
+// Refused with an error code, the device keeps its value and so does the host; a warning means
+// the device took it.
+TEST_F(HartLink, AWriteTheDeviceRefusesKeepsTheOldValue) {
+    identify();
+    host.setValue("message", "OLD");
+    device->replies = {reply(17, {0x10, 0x00})};  // 16: access restricted
+    EXPECT_EQ(link->write("message", "NEW").responseCode, 16);
+    expectValue("message", "OLD");
+    device->replies = {reply(17, {0x08, 0x00})};  // 8: a warning, carried out
+    EXPECT_EQ(link->write("message", "NEW").responseCode, 8);
+    expectValue("message", "NEW");
 }
 
 // Whether the device took the value is not known: the host keeps the one it last had from it, and

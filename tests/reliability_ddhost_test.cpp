@@ -172,7 +172,7 @@ TEST_F(DdhostReliability, OddValuesOfTheVariablesThatRulesReadAreComputedOrRepor
     std::vector<std::string> args = {"dump"};
     int n = 0;
     for (const auto& value : values) {
-        args = {"dump"};
+        args = {"dump", "--force"};
         for (const auto& variable : variables) {
             args.push_back("--set");
             args.push_back(variable + "=" + value);
@@ -188,7 +188,7 @@ TEST_F(DdhostReliability, OddValuesOfTheVariablesThatRulesReadAreComputedOrRepor
     }
     EXPECT_EQ(n, static_cast<int>(values.size()));
     // A method run with an index variable that cannot be an index.
-    Outcome r = ddhost({"run", "post_edit_V2H2", "--set", "format_table_index=text", "--abort-after-send", "1",
+    Outcome r = ddhost({"run", "post_edit_V2H2", "--force", "--set", "format_table_index=text", "--abort-after-send", "1",
                         "--abort-methods", "post_edit_V7H0,__QBX__ResetCCFMethod"},
                        registered);
     EXPECT_EQ(r.signal, 0);

@@ -124,6 +124,10 @@ TEST_F(ServeHostTest, MenuTreeHoldsTheRootMenusTheStandardMenuEntriesAndTheRest)
                                                "__QBX__status_display", "__QBX__connection_menu"}));
     EXPECT_EQ(tree["host"][0]["stdMenuIds"], json({1, 2}));
     EXPECT_EQ(tree["host"][3]["missing"], true);
+    // Those that the device's tree holds are shortcuts to it, not copies of it.
+    EXPECT_EQ(tree["host"][1]["shortcut"], true);
+    EXPECT_EQ(tree["host"][1]["label"], "MATRIX GROUP SEL.");
+    EXPECT_FALSE(tree["host"][1].contains("children"));
     names.clear();
     for (const json& m : tree["other"]) names.push_back(m["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"hot_key", "upload_variables", "menu_Diagnosis", "menu_Header"}));

@@ -2,6 +2,7 @@
 // from the device, writes and method runs go to it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { ddhost, launchBrowser, screenshot, startServe, startSimulator } from './support.mjs';
@@ -26,6 +27,14 @@ after(async () => {
   await browser?.close();
   if (server) assert.equal((await server.stop()).code, 0);
   simulator?.kill('SIGTERM');
+});
+
+test('a value that none of the device\'s read commands carries says so', async () => {
+  await page.locator('nav button.menu-link[data-menu="hart_specific"][data-dataset="live"]').click();
+  await page.locator('#menu-title .item-name', { hasText: '[hart_specific]' }).waitFor();
+  const missing = await page.locator('#entries td.value .no-value').allTextContents();
+  assert.ok(missing.length > 0, 'HART OUTPUT has values the device does not report');
+  assert.deepEqual([...new Set(missing)], ['— not reported by this device']);
 });
 
 test('the values come from the device, and a write goes to it', async () => {
@@ -147,4 +156,74 @@ test('serve --device listens at once and the page shows the upload while it runs
     assert.equal((await other.stop()).code, 0);
     slow.child.kill('SIGTERM');
   }
+});
+
+test('Print report opens the configuration report of the device in the chosen language', async () => {
+  await page.locator('#language').selectOption('de');
+  await page.locator('nav button.menu-link', { hasText: 'MATRIXGRUPPENAUSW.' }).first().waitFor();
+  const [report] = await Promise.all([page.context().waitForEvent('page'), page.locator('#print-report').click()]);
+  await report.waitForLoadState();
+  const text = await report.locator('body').textContent();
+  assert.match(text, /Tag\s*LT-101/);
+  assert.match(text, /ABGLEICH LEER/);
+  // Its own stylesheet applies: the identity is a grid.
+  assert.equal(await report.locator('dl.identity').evaluate((dl) => getComputedStyle(dl).display), 'grid');
+  await screenshot(report, '11-report');
+  await report.close();
+  await page.locator('#language').selectOption('en');
+});
+
+test('Save configuration downloads the device\'s dataset file', async () => {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#save-dataset').click()]);
+  assert.equal(download.suggestedFilename(), 'LT-101.json');
+  const file = JSON.parse(readFileSync(await download.path(), 'utf8'));
+  assert.equal(file.schema, 1);
+  assert.equal(file.device.tag, 'LT-101');
+  assert.equal(file.configuration.level_damping.unit, 's');
+  assert.equal(file.configuration.variable_array_index, undefined);
+  assert.ok('fill_height' in file.snapshot);
+});
+
+test('Compare with file lists the values in which the device differs from the file', async () => {
+  const res = await fetch(new URL('/api/dataset', server.url));
+  const saved = await res.json();
+  saved.configuration.level_damping.value = 42;
+  saved.configuration.message.value = 'FROM THE FILE';
+  await page.locator('#compare-file').setInputFiles({
+    name: 'edited.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(saved)),
+  });
+  await page.locator('#compare-state', { hasText: 'edited.json: 2 differ' }).waitFor();
+  const rows = await page.locator('#differences tbody tr').evaluateAll((trs) => trs.map((tr) => tr.dataset.name));
+  assert.deepEqual(rows.sort(), ['level_damping', 'message']);
+  await page.locator('#compare-file').setInputFiles({
+    name: 'other.json', mimeType: 'application/json',
+    buffer: Buffer.from(JSON.stringify({ ...saved, component: { ...saved.component, deviceType: 13 } })),
+  });
+  await page.locator('#compare-state', { hasText: 'other.json: the dataset describes another device' }).waitFor();
+  await screenshot(page, '12-compare');
+});
+
+test('Download to the device asks first, listing every change, then writes each and shows its outcome', async () => {
+  const saved = await (await fetch(new URL('/api/dataset', server.url))).json();
+  const dampingBefore = saved.configuration.level_damping.value;
+  saved.configuration.level_damping.value = dampingBefore === 7 ? 8 : 7;
+  saved.configuration.message.value = 'DOWNLOADED';
+  await page.locator('#compare-file').setInputFiles({
+    name: 'wanted.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(saved)),
+  });
+  await page.locator('#compare-state', { hasText: 'wanted.json: 2 differ' }).waitFor();
+  let asked = '';
+  page.once('dialog', (dialog) => { asked = dialog.message(); dialog.accept(); });
+  await page.locator('#download-dataset').click();
+  await page.locator('#compare-state', { hasText: 'downloaded: 2 written, 0 not written' }).waitFor();
+  assert.match(asked, /Download 2 changes to the device\?/);
+  assert.match(asked, /OUTPUT DAMPING: .* → /);
+  assert.match(asked, /Message: .* → DOWNLOADED/);
+  assert.deepEqual(await page.locator('#differences .outcome').allTextContents(), ['written', 'written']);
+  // The round trip: the device now holds the file.
+  const after = await (await fetch(new URL('/api/dataset/compare', server.url), {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(saved),
+  })).json();
+  assert.deepEqual(after.differences, []);
+  await screenshot(page, '13-downloaded');
 });

@@ -44,7 +44,7 @@ after(async () => {
 test('the page opens on the root menu with the device identity and both icons', async () => {
   await page.locator('#menu-title .item-name', { hasText: '[root_menu]' }).waitFor();
   assert.equal(await page.locator('#device-name').textContent(), 'Sondrel II / QTR 23x / V2.0');
-  assert.match(await page.locator('#device-meta').textContent(), /Level \(Microwave\) · Orvane · version 1\.4\.188\.39/);
+  assert.equal(await page.locator('#device-meta').textContent(), 'Level (Microwave) · Orvane');
   for (const [icon, size] of [['#device-icon', 48], ['#manufacturer-icon', 32]]) {
     await page.waitForFunction((sel) => document.querySelector(sel).naturalWidth > 0, icon);
     assert.equal(await page.locator(icon).evaluate((img) => img.naturalWidth), size);
@@ -59,6 +59,43 @@ test('the page opens on the root menu with the device identity and both icons', 
   assert.equal(await page.locator('nav button.menu-link[data-menu="__status_pane__"]').textContent(), 'Device status');
   assert.equal(await page.locator('nav .missing').count(), 0);
   await screenshot(page, '01-root-menu');
+});
+
+test('the header names the device only; the library and its version are in the About box', async () => {
+  const header = await page.locator('header').textContent();
+  assert.doesNotMatch(header, /\.(dll|so)\b|version|StdMenuEntry/);
+  await page.locator('#about summary').click();
+  assert.match(await page.locator('#about-text').textContent(), /^Device description library \S+, version 1\.4\.188\.39$/);
+  await page.locator('#about summary').click();
+});
+
+test('the tree holds each menu once per dataset; the host\'s entries are shortcuts to it', async () => {
+  assert.deepEqual(await page.locator('nav h3').allTextContents(), ['Device menus', 'Shortcuts', 'More menus']);
+  assert.doesNotMatch(await page.locator('nav').textContent(), /StdMenuEntry/);
+  const menus = await page.locator('nav button.menu-link:not(.shortcut)').evaluateAll((buttons) =>
+    buttons.map((b) => b.dataset.menu + '/' + b.dataset.dataset));
+  const twice = menus.filter((m, i) => menus.indexOf(m) !== i);
+  assert.deepEqual(twice, [], 'menus shown more than once');
+  assert.ok(menus.includes('matrix_parameters/live'));
+  // The shortcut opens the device's menu and has no tree of its own; one button is selected.
+  const shortcut = page.locator('nav button.shortcut[data-menu="matrix_parameters"]');
+  assert.equal(await shortcut.textContent(), '→ MATRIX GROUP SEL.');
+  assert.equal(await shortcut.locator('xpath=following-sibling::ul').count(), 0);
+  await shortcut.click();
+  await page.locator('#menu-title', { hasText: '[matrix_parameters]' }).waitFor();
+  assert.equal(await page.locator('nav button.menu-link.selected').count(), 1);
+  await screenshot(page, '01b-tree-shortcuts');
+});
+
+test('dates are DD.MM.YYYY in the edit field too, and the rule for surplus decimals is stated', async () => {
+  await openMenu('device_data');
+  const date = row('date').locator('input');
+  assert.equal(await date.getAttribute('type'), 'text');
+  assert.equal(await date.getAttribute('placeholder'), 'DD.MM.YYYY');
+  await openMenu('SERVICES');
+  assert.equal(await row('z_distance').locator('.hint.decimals').textContent(),
+    'at most 3 decimals; more are refused, not rounded');
+  await openMenu('root_menu');
 });
 
 test('switching to German shows the German sections of the labels', async () => {
@@ -130,17 +167,18 @@ test('a value outside the limits is rejected and nothing is written', async () =
   await screenshot(page, '05-refused');
 });
 
-test('the reset method runs from menu_Diagnosis and logs command 38', async () => {
+test('the reset method runs from menu_Diagnosis by its label and logs command 38', async () => {
   await openMenu('menu_Diagnosis');
   const method = page.locator('#entries tr.method[data-name="__QBX__ResetCCFMethod"]');
   assert.match(await method.textContent(), /Clear Configuration Changed Flag/);
   await method.locator('button.run').click();
-  await page.locator('#run-state', { hasText: '__QBX__ResetCCFMethod: finished' }).waitFor();
-  await page.locator('#log li', { hasText: '■ __QBX__ResetCCFMethod finished' }).waitFor();
+  await page.locator('#run-state', { hasText: 'Clear Configuration Changed Flag: finished' }).waitFor();
+  await page.locator('#log li', { hasText: '■ Clear Configuration Changed Flag finished' }).waitFor();
   const lines = await logLines();
-  const start = lines.lastIndexOf('▶ __QBX__ResetCCFMethod (button)');
+  const start = lines.lastIndexOf('▶ Clear Configuration Changed Flag (button)');
   assert.deepEqual(lines.slice(start, start + 3),
-    ['▶ __QBX__ResetCCFMethod (button)', '→ command 38 reset_configuration_change_flag', '■ __QBX__ResetCCFMethod finished']);
+    ['▶ Clear Configuration Changed Flag (button)', '→ command 38 reset_configuration_change_flag', '■ Clear Configuration Changed Flag finished']);
+  assert.doesNotMatch(await page.locator('#run-state').textContent(), /__QBX__/);
   assert.equal(await page.locator('#abort').isDisabled(), true);
   await screenshot(page, '06-reset-method');
 });

@@ -238,18 +238,7 @@ Variant decodeInteger(const Field& f, const Bytes& in) {
     return Variant(static_cast<Int32>(value));
 }
 
-Variant decodePackedAscii(const Field& f, const Bytes& in) {
-    std::string text;
-    for (std::size_t o = f.offset; o < f.offset + f.length; o += 3) {
-        const std::uint32_t group = bigEndian(in, o, 3);
-        for (int shift = 18; shift >= 0; shift -= 6) {
-            const auto code = static_cast<char>(group >> shift & 0x3F);
-            text.push_back(code < 0x20 ? static_cast<char>(code | 0x40) : code);  // 0x00..0x1F are '@' to '_'
-        }
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return Variant(text);
-}
+Variant decodePackedAscii(const Field& f, const Bytes& in) { return Variant(unpackedAscii(in, f.offset, f.length)); }
 
 Variant decodeDate(const Field& f, const Bytes& in) {
     char text[16];
@@ -379,6 +368,19 @@ std::vector<std::string> store(memory::Host& host, const DecodedReply& reply) {
         if (std::find(names.begin(), names.end(), variable) == names.end()) names.push_back(variable);
     }
     return names;
+}
+
+std::string unpackedAscii(const Bytes& in, std::size_t offset, std::size_t length) {
+    std::string text;
+    for (std::size_t o = offset; o < offset + length; o += 3) {
+        const std::uint32_t group = bigEndian(in, o, 3);
+        for (int shift = 18; shift >= 0; shift -= 6) {
+            const auto code = static_cast<char>(group >> shift & 0x3F);
+            text.push_back(code < 0x20 ? static_cast<char>(code | 0x40) : code);  // 0x00..0x1F are '@' to '_'
+        }
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 }  // namespace QBXHartComps::hart

@@ -277,13 +277,17 @@ Exchange DeviceLink::write(std::string_view variable, Variant value) {
     if (!target.index.empty()) host_.setValue(target.index, Variant(target.position));
     const Variant before = host_.value(name);
     host_.setValue(name, std::move(value));
+    Exchange e;
     try {
-        return send(target.commands.front());
+        e = send(target.commands.front());
     } catch (...) {
         // Nothing was sent, or no well-formed reply came: the host keeps the device's last value.
         host_.setValue(name, before);
         throw;
     }
+    // Refused: the device keeps its value, and so does the host.
+    if (isError(e.responseCode)) host_.setValue(name, before);
+    return e;
 }
 
 }  // namespace QBXHartComps::hart

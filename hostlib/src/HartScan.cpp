@@ -3,9 +3,29 @@
 
 #include <string>
 
+#include "hostlib/HartCodec.h"
 #include "hostlib/HartFrame.h"
 
 namespace QBXHartComps::hart {
+
+namespace {
+
+// Command 13's tag (the first six data bytes, packed ASCII); nullopt when the device does not give it.
+std::optional<std::string> readTag(Transport& transport, const PolledDevice& device) {
+    const Bytes request = longRequest(longAddress(device.identity.manufacturer, device.identity.deviceType, device.deviceId), 13, {});
+    try {
+        Reply reply = parseReply(request, transport.exchange(request));
+        if (reply.communicationError() || isError(reply.payload[0]) || reply.payload.size() < 2 + 6) return std::nullopt;
+        return unpackedAscii(reply.payload, 2, 6);
+    } catch (const FrameError&) {
+        return std::nullopt;
+    } catch (const TransportError& e) {
+        if (!e.requestSent()) throw;
+        return std::nullopt;
+    }
+}
+
+}  // namespace
 
 std::optional<PolledDevice> poll(Transport& transport, std::uint8_t pollingAddress) {
     const Bytes request = shortRequest(pollingAddress, 0, {});
@@ -27,6 +47,7 @@ std::optional<PolledDevice> poll(Transport& transport, std::uint8_t pollingAddre
         found.identity = DeviceIdentity{p[3], p[4], p[7]};
         found.universalRevision = p[6];
         found.deviceId = static_cast<std::uint32_t>(p[11] << 16 | p[12] << 8 | p[13]);
+        found.tag = readTag(transport, found);
     }
     return found;
 }

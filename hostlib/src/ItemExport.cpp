@@ -1,19 +1,12 @@
 #include "hostlib/ItemExport.h"
 
-#include <functional>
+#include <optional>
 
 namespace QBXHartComps::memory {
 
 namespace {
 
 using json::Writer;
-
-void optText(Writer& out, const std::optional<Text>& t) { t ? out.string(*t) : out.null(); }
-template <class N>
-void optInt(Writer& out, const std::optional<N>& n) {
-    n ? out.integer(*n) : out.null();
-}
-void optBool(Writer& out, const std::optional<HostBool>& b) { b ? out.boolean(static_cast<bool>(*b)) : out.null(); }
 
 void writeRef(Writer& out, const Ptr<ItemReference>& ref) {
     auto* r = state<ItemReferenceObject>(ref);
@@ -22,13 +15,6 @@ void writeRef(Writer& out, const Ptr<ItemReference>& ref) {
         return;
     }
     out.beginObject().key("name").string(r->name).key("kind").integer(r->kind).endObject();
-}
-
-// A reference member: left out when never set, null when set to Nothing.
-void refMember(Writer& out, const char* key, const OptionalRef& ref) {
-    if (!ref) return;
-    out.key(key);
-    writeRef(out, *ref);
 }
 
 void refArray(Writer& out, const std::vector<Ptr<ItemReference>>& refs) {
@@ -51,6 +37,45 @@ void writeClassFlags(Writer& out, const Ptr<IUnknown>& p) {
         out.null();
 }
 
+void writeDataItems(Writer& out, const Ptr<DataItemList>& list);
+
+// What an object keeps, in its JSON form; a value never set is null.
+void value(Writer& out, const Text& text) { out.string(text); }
+void value(Writer& out, Int16 number) { out.integer(number); }
+void value(Writer& out, Int32 number) { out.integer(number); }
+void value(Writer& out, HostBool flag) { out.boolean(static_cast<bool>(flag)); }
+void value(Writer& out, const Variant& v) { writeVariant(out, v); }
+void value(Writer& out, const Ptr<DataItemList>& list) { writeDataItems(out, list); }
+void value(Writer& out, const Ptr<RelationItemList>& list) {
+    if (auto* l = state<RelationItemListObject>(list))
+        refArray(out, l->items);
+    else
+        out.null();
+}
+template <class T>
+void value(Writer& out, const std::optional<T>& kept) {
+    kept ? value(out, *kept) : (void)out.null();
+}
+
+// One member of an object: `key` and what the object keeps. A reference is left out when it was
+// never set and null when it was set to Nothing.
+template <class T>
+void member(Writer& out, const char* key, const T& kept) {
+    out.key(key);
+    value(out, kept);
+}
+void member(Writer& out, const char* key, const OptionalRef& ref) {
+    if (!ref) return;
+    out.key(key);
+    writeRef(out, *ref);
+}
+
+// The members of `object` whose export follows its interface's list (QBX_MEMBERS_<Interface>):
+// what each setter keeps, under the name of the state it is kept in, in slot order.
+#define QBX_EXPORT_SETTER(Interface, Member, Parameter, field) member(out, #field, object.field);
+#define QBX_EXPORT_NOTHING(...)
+#define QBX_EXPORT_MEMBERS(Interface) QBX_MEMBERS_##Interface(QBX_EXPORT_NOTHING, QBX_EXPORT_SETTER, QBX_EXPORT_NOTHING)
+
 void writeType(Writer& out, const Ptr<TypeDescriptor>& type) {
     auto* t = state<TypeDescriptorObject>(type);
     if (!t) {
@@ -62,17 +87,16 @@ void writeType(Writer& out, const Ptr<TypeDescriptor>& type) {
         it == m.end() ? (void)out.null() : writeVariant(out, it->second);
     };
     out.beginObject();
-    out.key("kind"), optInt(out, t->kind);
-    out.key("size"), optInt(out, t->size);
-    out.key("arithmeticOption"), optInt(out, t->arithmeticOption);
-    out.key("scalingFactor");
-    t->scalingFactor ? writeVariant(out, *t->scalingFactor) : (void)out.null();
-    out.key("displayFormat"), optText(out, t->displayFormat);
-    out.key("editFormat"), optText(out, t->editFormat);
+    member(out, "kind", t->kind);
+    member(out, "size", t->size);
+    member(out, "arithmeticOption", t->arithmeticOption);
+    member(out, "scalingFactor", t->scalingFactor);
+    member(out, "displayFormat", t->displayFormat);
+    member(out, "editFormat", t->editFormat);
     out.key("min"), range0(t->minValues);
     out.key("max"), range0(t->maxValues);
-    out.key("maxEnumValue"), optInt(out, t->maxEnumValue);
-    out.key("maxBitValue"), optInt(out, t->maxBitValue);
+    member(out, "maxEnumValue", t->maxEnumValue);
+    member(out, "maxBitValue", t->maxBitValue);
     out.key("enum");
     if (t->enumValues.empty()) {
         out.null();
@@ -81,8 +105,8 @@ void writeType(Writer& out, const Ptr<TypeDescriptor>& type) {
         for (const auto& [value, entry] : t->enumValues) {
             auto* e = state<EnumValueObject>(entry);
             out.beginObject().key("value").integer(value);
-            out.key("description"), optText(out, e ? e->description : std::nullopt);
-            out.key("help"), optText(out, e ? e->help : std::nullopt);
+            member(out, "description", e ? e->description : std::nullopt);
+            member(out, "help", e ? e->help : std::nullopt);
             out.endObject();
         }
         out.endArray();
@@ -95,8 +119,8 @@ void writeType(Writer& out, const Ptr<TypeDescriptor>& type) {
         for (const auto& [value, entry] : t->bitEnumValues) {
             auto* b = state<BitEnumValueObject>(entry);
             out.beginObject().key("value").integer(value);
-            out.key("description"), optText(out, b ? b->description : std::nullopt);
-            out.key("help"), optText(out, b ? b->help : std::nullopt);
+            member(out, "description", b ? b->description : std::nullopt);
+            member(out, "help", b ? b->help : std::nullopt);
             out.key("statusClasses");
             auto* s = b && b->statusClasses ? state<StatusClassObject>(*b->statusClasses) : nullptr;
             if (!s) {
@@ -108,7 +132,8 @@ void writeType(Writer& out, const Ptr<TypeDescriptor>& type) {
                 if (auto* list = state<OutputClassListObject>(s->outputClasses))
                     for (const auto& oc : list->items) {
                         auto* o = state<OutputClassObject>(oc);
-                        out.beginObject().key("output"), optInt(out, o->output);
+                        out.beginObject();
+            member(out, "output", o->output);
                         out.key("flags").beginArray().boolean(o->flags[0]).boolean(o->flags[1]).endArray();
                         out.endObject();
                     }
@@ -135,10 +160,10 @@ void writeType(Writer& out, const Ptr<TypeDescriptor>& type) {
 }
 
 void writeVariable(Writer& out, VariableDefinitionObject& v) {
-    out.key("label"), optText(out, v.label);
-    out.key("help"), optText(out, v.help);
-    out.key("constantUnit"), optText(out, v.constantUnit);
-    out.key("valid").boolean(static_cast<bool>(v.valid));
+    member(out, "label", v.label);
+    member(out, "help", v.help);
+    member(out, "constantUnit", v.constantUnit);
+    member(out, "valid", v.valid);
     out.key("classes"), writeClassFlags(out, v.classes);
     out.key("handling");
     if (v.handling) {
@@ -175,28 +200,26 @@ void writeDataItems(Writer& out, const Ptr<DataItemList>& list) {
     for (const auto& item : l->items) {
         auto* d = state<DataItemObject>(item);
         out.beginObject();
-        out.key("init"), optInt(out, d->init);
-        refMember(out, "reference", d->reference);
-        out.key("value");
-        d->value ? writeVariant(out, *d->value) : (void)out.null();
-        out.key("mask"), optInt(out, d->mask);
-        out.key("info"), optBool(out, d->info);
-        out.key("index"), optBool(out, d->index);
+        member(out, "init", d->init);
+        member(out, "reference", d->reference);
+        member(out, "value", d->value);
+        member(out, "mask", d->mask);
+        member(out, "info", d->info);
+        member(out, "index", d->index);
         out.endObject();
     }
     out.endArray();
 }
 
 void writeCommand(Writer& out, CommandDefinitionObject& c) {
-    out.key("number"), optInt(out, c.number);
-    out.key("operation"), optInt(out, c.operation);
+    member(out, "number", c.number);
+    member(out, "operation", c.operation);
     out.key("transactions").beginArray();
     if (auto* list = state<TransactionListObject>(c.transactions))
         for (const auto& tr : list->items) {
-            auto* t = state<TransactionObject>(tr);
-            out.beginObject().key("number"), optInt(out, t->number);
-            out.key("request"), writeDataItems(out, t->request);
-            out.key("reply"), writeDataItems(out, t->reply);
+            const auto& object = *state<TransactionObject>(tr);
+            out.beginObject();
+            QBX_EXPORT_MEMBERS(Transaction)
             out.endObject();
         }
     out.endArray();
@@ -205,10 +228,11 @@ void writeCommand(Writer& out, CommandDefinitionObject& c) {
         out.beginArray();
         for (const auto& rc : list->items) {
             auto* r = state<ResponseCodeObject>(rc);
-            out.beginObject().key("value"), optInt(out, r->value);
-            out.key("type"), optInt(out, r->type);
-            out.key("description"), optText(out, r->description);
-            out.key("help"), optText(out, r->help);
+            out.beginObject();
+            member(out, "value", r->value);
+            member(out, "type", r->type);
+            member(out, "description", r->description);
+            member(out, "help", r->help);
             out.endObject();
         }
         out.endArray();
@@ -218,14 +242,14 @@ void writeCommand(Writer& out, CommandDefinitionObject& c) {
 }
 
 void writeMenu(Writer& out, MenuDefinitionObject& m) {
-    out.key("label"), optText(out, m.label);
+    member(out, "label", m.label);
     out.key("items");
     if (auto* list = state<MenuItemListObject>(m.items)) {
         out.beginArray();
         for (const auto& it : list->items) {
             auto* item = state<MenuItemObject>(it);
             out.beginObject();
-            refMember(out, "reference", item->reference);
+            member(out, "reference", item->reference);
             out.key("qualifiers");
             trueFlags(out, item->qualifiers);
             out.endObject();
@@ -237,31 +261,21 @@ void writeMenu(Writer& out, MenuDefinitionObject& m) {
 }
 
 void writeMethod(Writer& out, MethodDefinitionObject& m) {
-    out.key("label"), optText(out, m.label);
-    out.key("help"), optText(out, m.help);
+    member(out, "label", m.label);
+    member(out, "help", m.help);
     out.key("classes"), writeClassFlags(out, m.classes);
-    out.key("valid").boolean(static_cast<bool>(m.valid));
-}
-
-void relationSide(Writer& out, const char* key, const Ptr<RelationItemList>& list) {
-    out.key(key);
-    if (auto* l = state<RelationItemListObject>(list))
-        refArray(out, l->items);
-    else
-        out.null();
+    member(out, "valid", m.valid);
 }
 
 void writeArray(Writer& out, ArrayDefinitionObject& a) {
-    out.key("label"), optText(out, a.label);
+    member(out, "label", a.label);
     out.key("elements");
     if (auto* list = state<ArrayEntryListObject>(a.elements)) {
         out.beginArray();
         for (const auto& e : list->items) {
-            auto* entry = state<ArrayEntryObject>(e);
-            out.beginObject().key("index").integer(entry->index);
-            out.key("description"), optText(out, entry->description);
-            out.key("help"), optText(out, entry->help);
-            refMember(out, "reference", entry->reference);
+            const auto& object = *state<ArrayEntryObject>(e);
+            out.beginObject();
+            QBX_EXPORT_MEMBERS(ArrayEntry)
             out.endObject();
         }
         out.endArray();
@@ -271,16 +285,14 @@ void writeArray(Writer& out, ArrayDefinitionObject& a) {
 }
 
 void writeCollection(Writer& out, CollectionDefinitionObject& c) {
-    out.key("label"), optText(out, c.label);
+    member(out, "label", c.label);
     out.key("members");
     if (auto* list = state<CollectionEntryListObject>(c.members)) {
         out.beginArray();
         for (const auto& m : list->items) {
-            auto* member = state<CollectionEntryObject>(m);
-            out.beginObject().key("name"), optText(out, member->name);
-            out.key("description"), optText(out, member->description);
-            out.key("help"), optText(out, member->help);
-            refMember(out, "reference", member->reference);
+            const auto& object = *state<CollectionEntryObject>(m);
+            out.beginObject();
+            QBX_EXPORT_MEMBERS(CollectionEntry)
             out.endObject();
         }
         out.endArray();
@@ -312,15 +324,12 @@ void section(Writer& out, const char* key, const Host& host, const std::map<std:
     out.endArray();
 }
 
-void writeRefresh(Writer& out, RefreshRelationDefinitionObject& r) {
-    relationSide(out, "left", r.left);
-    relationSide(out, "right", r.right);
-}
+void writeRefresh(Writer& out, RefreshRelationDefinitionObject& object) { QBX_EXPORT_MEMBERS(RefreshRelationDefinition) }
 
 void writeUnit(Writer& out, UnitRelationDefinitionObject& u) {
     out.key("unitVariable");
     u.unitVariable ? writeRef(out, *u.unitVariable) : (void)out.null();
-    relationSide(out, "dependents", u.dependents);
+    member(out, "dependents", u.dependents);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The members of the in-memory host's objects that do more than record the call and keep what was
-// passed (those are described in MemoryObjects.h).
+// passed (those follow from their interface's list in QBXHartComps.h).
 #include <algorithm>
 
 #include "hostlib/MemoryHost.h"

@@ -84,7 +84,8 @@ inline platform::Variant parseValue(const std::string& text) {
 
 struct Assignment {
     std::string variable;
-    platform::Variant value;
+    platform::Variant value;  // as parseValue reads the text
+    std::string text;         // the value as written
 };
 
 // "NAME=VALUE"; Failure(ExitUsage) without "=" or without a name.
@@ -93,7 +94,7 @@ inline Assignment parseAssignment(const std::string& text) {
     if (eq == std::string::npos) throw Failure(ExitUsage, "--set " + text + ": expected NAME=VALUE");
     if (eq == 0) throw Failure(ExitUsage, "--set " + text + ": the variable name is missing");
     try {
-        return Assignment{text.substr(0, eq), parseValue(text.substr(eq + 1))};
+        return Assignment{text.substr(0, eq), parseValue(text.substr(eq + 1)), text.substr(eq + 1)};
     } catch (const Failure& f) {
         throw Failure(f.code(), "--set " + text + ": " + f.what());
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartIp.h"
+#include "hostlib/HartDeviceUrl.h"
 
 namespace ddhost {
 
@@ -40,7 +40,7 @@ struct Context {
     std::ostream& out;
     std::filesystem::path registry;    // the registry file in use (also in QBX_REGISTRY)
     std::filesystem::path hostFolder;  // the folder of the ddhost executable
-    std::optional<QBXHartComps::hart::HartIpEndpoint> device;  // --device
+    std::optional<QBXHartComps::hart::DeviceUrl> device;       // --device
     QBXHartComps::hart::HartIpTimeouts timeouts;               // --timeout sets the reply timeout
     bool timeoutGiven = false;                                 // --timeout was given
     std::uint8_t pollingAddress = 0;                           // --address
@@ -57,6 +57,7 @@ int runRegister(Context& context, const Args& args);
 int runUnregister(Context& context, const Args& args);
 int runInfo(Context& context, const Args& args);
 int runDump(Context& context, const Args& args);
+int runList(Context& context, const Args& args);
 int runMenu(Context& context, const Args& args);
 int runRun(Context& context, const Args& args);
 int runServe(Context& context, const Args& args);
@@ -65,5 +66,12 @@ int runRead(Context& context, const Args& args);
 int runWrite(Context& context, const Args& args);
 int runScan(Context& context, const Args& args);
 int runStatus(Context& context, const Args& args);
+int runListen(Context& context, const Args& args);
+int runSave(Context& context, const Args& args);
+int runDiff(Context& context, const Args& args);
+int runDownload(Context& context, const Args& args);
+int runNew(Context& context, const Args& args);
+int runSet(Context& context, const Args& args);
+int runReport(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -1,5 +1,6 @@
 #include "tools/ddhost/Device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <ostream>
@@ -7,6 +8,7 @@
 
 #include "session/Language.h"
 #include "tools/ddhost/DeviceRegistry.h"
+#include "tools/ddhost/MenuGroups.h"
 
 namespace ddhost {
 
@@ -77,7 +79,7 @@ DeviceConnection::DeviceConnection(const Context& context, Session& session)
     hart::LinkOptions options = linkOptions(context);
     try {
         link_ = std::make_unique<hart::DeviceLink>(
-            session.host(), std::make_unique<hart::HartIpClient>(*context.device, context.timeouts), std::move(options));
+            session.host(), hart::openTransport(*context.device, context.timeouts), std::move(options));
     } catch (const hart::LinkError& e) {
         throw deviceFailure(e);
     }
@@ -125,7 +127,9 @@ bool DeviceConnection::refused(const hart::Exchange& exchange) {
 }
 
 std::string DeviceConnection::line(const hart::Exchange& exchange, bool withStatus) {
-    std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name + ": ";
+    std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name;
+    if (std::string parameter = indexedParameter(exchange); !parameter.empty()) text += " for " + parameter;
+    text += ": ";
     char status[8];
     if (exchange.commStatus != 0) {
         // No response code: the device did not carry the command out.
@@ -160,14 +164,48 @@ std::vector<std::string> DeviceConnection::updated(std::size_t from) const {
     return names;
 }
 
-void DeviceConnection::print(std::ostream& out, std::size_t valuesFrom, bool statusChangesOnly) {
+void DeviceConnection::print(std::ostream& out, std::size_t valuesFrom) {
+    for (const hart::Exchange& exchange : link_->log()) out << line(exchange) << "\n";
+    for (const std::string& name : updated(valuesFrom)) out << "  " << show_.variableLine(name) << "\n";
+}
+
+void DeviceConnection::printExchanges(std::ostream& out) {
     std::optional<std::uint8_t> shownStatus;
     for (const hart::Exchange& exchange : link_->log()) {
-        const bool changed = shownStatus != exchange.deviceStatus;
-        out << line(exchange, changed || !statusChangesOnly) << "\n";
+        out << line(exchange, shownStatus != exchange.deviceStatus) << "\n";
         shownStatus = exchange.deviceStatus;
     }
-    for (const std::string& name : updated(valuesFrom)) out << "  " << show_.variableLine(name) << "\n";
+}
+
+void DeviceConnection::printByMenu(std::ostream& out, std::size_t valuesFrom, bool all) {
+    Host& host = session_.host();
+    std::size_t left = 0;
+    for (const MenuGroup& group : groupByMenu(host, show_, updated(valuesFrom))) {
+        if (group.menu.empty() && !all) {
+            left = group.variables.size();
+            continue;
+        }
+        if (group.menu.empty()) {
+            out << "(in no menu)\n";
+        } else {
+            auto* menu = host.object<MenuDefinitionObject>(group.menu);
+            out << show_.label(menu ? menu->label : std::nullopt) << "[" << group.menu << "]\n";
+        }
+        for (const std::string& name : group.variables) out << "  " << show_.variableLine(name) << "\n";
+    }
+    if (left != 0) out << "(" << left << " values that no menu shows left out; --all shows them)\n";
+}
+
+std::string DeviceConnection::indexedParameter(const hart::Exchange& exchange) {
+    Host& host = session_.host();
+    auto isIndex = [&](const std::string& name) {
+        auto* v = host.variable(name);
+        auto* type = v && show_.computed(name) ? state<TypeDescriptorObject>(v->type) : nullptr;
+        return type && type->kind == TypeIndex;
+    };
+    auto first = std::find_if(exchange.updated.begin(), exchange.updated.end(), [](const std::string& n) { return !statusByte(n); });
+    if (first == exchange.updated.end() || !isIndex(*first) || exchange.updated.back() == *first) return {};
+    return exchange.updated.back();
 }
 
 void DeviceConnection::writeExchange(json::Writer& out, const hart::Exchange& exchange) {

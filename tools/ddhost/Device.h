@@ -78,13 +78,20 @@ public:
     bool refused(const QBXHartComps::hart::Exchange& exchange);
 
     // "command 0 read_unique_identifier: response code 0 "No specific error", device status 0x00";
-    // without the status byte and its bits unless `withStatus`.
+    // a read by an index names the parameter it read: "command 144 read_unit_parameter for empty_value: ..."
+    // Without the status byte and its bits unless `withStatus`.
     std::string line(const QBXHartComps::hart::Exchange& exchange, bool withStatus = true);
     // Every exchange of the link's log, one a line, then each variable that the exchanges from
     // `valuesFrom` on set (once, in the order first set) with its value and unit. The status bytes
-    // of every reply are in the exchange lines and not repeated; with `statusChangesOnly`, only in
-    // the first line and where the status differs from the exchange before.
-    void print(std::ostream& out, std::size_t valuesFrom, bool statusChangesOnly = false);
+    // of every reply are in the exchange lines and not repeated.
+    void print(std::ostream& out, std::size_t valuesFrom);
+    // Every exchange of the link's log, one a line, with the status bytes in the first line and
+    // then only where the status differs from the exchange before.
+    void printExchanges(std::ostream& out);
+    // The values that the exchanges from `valuesFrom` on set, grouped by the menus that show them
+    // (groupByMenu). The values that no menu shows (the description's helpers) only with `all`;
+    // otherwise a last line says how many were left out.
+    void printByMenu(std::ostream& out, std::size_t valuesFrom, bool all);
     // The same as one JSON document: {"exchanges": [...], "values": {...}}.
     void printJson(std::ostream& out, std::size_t valuesFrom);
     // One exchange as a JSON object.
@@ -93,6 +100,9 @@ public:
 private:
     QBXHartComps::memory::ResponseCodeObject* responseCode(const QBXHartComps::hart::Exchange& exchange);
     std::vector<std::string> updated(std::size_t from) const;
+    // The parameter that a read by an index variable read (the last value its reply set); empty
+    // for other reads.
+    std::string indexedParameter(const QBXHartComps::hart::Exchange& exchange);
 
     Session& session_;
     ValueFormatter show_;

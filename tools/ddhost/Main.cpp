@@ -32,10 +32,13 @@ constexpr Command commands[] = {
      runRegister},
     {"unregister", "unregister [LIBRARY]", "remove the component's registration", runUnregister},
     {"info", "info", "registration state, identity answers and resources of the registered component", runInfo},
-    {"dump", "dump [--set NAME=VALUE]... [--drop ARRAY[INDEX] | --drop COLLECTION.MEMBER]...",
+    {"dump", "dump [--set NAME=VALUE]... [--force] [--drop ARRAY[INDEX] | --drop COLLECTION.MEMBER]...",
      "every identity answer and every computed item as one JSON document", runDump},
+    {"list", "list [menus|variables|methods|commands] [--lang en|de|fr|it|kt]",
+     "the names of the menus, variables, methods or commands (default: all four), with their labels", runList},
     {"menu", "menu NAME [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
-     "the menu as a tree with labels, current values, units and validity", runMenu},
+     "the menu as a tree with labels, current values, units and validity; with --device the device's values",
+     runMenu, DeviceUse::Optional},
     {"run", "run METHOD [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
      "the method's run: the host calls it makes, as JSON; a dry run, or with --device its sends go to the device",
      runRun, DeviceUse::Optional},
@@ -43,7 +46,10 @@ constexpr Command commands[] = {
      "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM; with --device "
      "the device's values first, then writes, refreshes and method runs go to it",
      runServe, DeviceUse::Optional},
-    {"upload", "upload [--json]", "with --device: every value that the device's read commands carry, with units", runUpload,
+    {"upload", "upload [--verbose] [--all] [--json]",
+     "with --device: every value that the device's read commands carry, with units, grouped by menu; --verbose: "
+     "the exchanges too; --all: the values that no menu shows too",
+     runUpload,
      DeviceUse::Required},
     {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,
      DeviceUse::Required},
@@ -53,9 +59,25 @@ constexpr Command commands[] = {
      runStatus, DeviceUse::Required},
     {"scan", "scan", "with --device: which devices answer command 0 at polling addresses 0 to 63, and who they are",
      runScan, DeviceUse::Required},
+    {"listen", "listen [--frames N] [--seconds S]",
+     "with --device serial://...: the burst frames on the loop, decoded, until N frames or S seconds", runListen,
+     DeviceUse::Required},
     {"write", "write VARIABLE VALUE [--json]",
      "with --device: writes the variable (through its post-edit methods where it has them), after reading it", runWrite,
      DeviceUse::Required},
+    {"save", "save FILE [--lang en|de|fr|it|kt]", "with --device: uploads the device's configuration into a dataset file",
+     runSave, DeviceUse::Required},
+    {"diff", "diff (FILE | --device URL) (FILE | --device URL) [--lang en|de|fr|it|kt]",
+     "the configuration values that differ; exit 0 when equal, 1 when they differ", runDiff},
+    {"download", "download FILE [--dry-run] [--yes] [--keep-going]",
+     "with --device: writes a dataset file's changed values to the device, units first, after a confirmation",
+     runDownload, DeviceUse::Required},
+    {"new", "new FILE", "writes a dataset file of the component's default configuration, for a device not connected",
+     runNew},
+    {"set", "set FILE NAME=VALUE...", "changes values of a dataset file, checked as a write to the device is", runSet},
+    {"report", "report (FILE | --device URL) [--lang en|de|fr|it|kt] [--pdf OUT.pdf | --html OUT.html]",
+     "a printable configuration report: the device, its menu tree with values and units, its status", runReport,
+     DeviceUse::Optional},
 };
 
 void usage(std::ostream& out) {
@@ -63,12 +85,18 @@ void usage(std::ostream& out) {
            "commands:\n";
     for (const Command& c : commands) out << "  " << c.usage << "\n      " << c.summary << "\n";
     out << "\noptions:\n"
-           "  --registry FILE  the registry file (default: $QBX_REGISTRY, else ~/.config/qbx/registry.txt)\n"
+           "  --registry FILE  the registry file (default: $QBX_REGISTRY, else registry.txt next to ddhost when\n"
+           "                   there is one, as in a build folder, else ~/.config/qbx/registry.txt)\n"
            "  --device hart-ip://HOST:PORT\n"
            "                   the device, over HART-IP (HOST: a numeric IPv4 address or localhost; empty: 127.0.0.1)\n"
+           "  --device serial:///dev/ttyUSB0[?address=N&rts=1&master=secondary&preambles=N]\n"
+           "                   the device on a loop, through a HART modem (1200 baud, 8O1); rts=1 keys RTS while\n"
+           "                   sending, master=secondary sends as a secondary master\n"
            "  --address N      the device's polling address, 0 to 63 (default 0)\n"
            "  --tag TAG        find the device by its tag (command 11) instead of its polling address\n"
            "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
+           "  --set NAME=VALUE (dump, menu, run, serve) a current value, checked as a write's value is\n"
+           "  --force          (with --set) sets the values unchecked, as written\n"
            "  -h, --help       this text\n"
            "  --version        the version of ddhost\n"
            "\nexit codes:\n"
@@ -94,7 +122,7 @@ int run(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     std::size_t at = 0;
     std::optional<std::string> registry;
-    std::optional<QBXHartComps::hart::HartIpEndpoint> device;
+    std::optional<QBXHartComps::hart::DeviceUrl> device;
     QBXHartComps::hart::HartIpTimeouts timeouts;
     bool timeoutGiven = false, addressGiven = false;
     std::uint8_t pollingAddress = 0;
@@ -114,7 +142,7 @@ int run(int argc, char** argv) {
             registry = option.substr(std::string_view("--registry=").size());
         } else if (auto url = optionValue(args, at, "--device")) {
             try {
-                device = QBXHartComps::hart::parseHartIpUrl(*url);
+                device = QBXHartComps::hart::parseDeviceUrl(*url);
             } catch (const std::invalid_argument& e) {
                 throw Failure(ExitUsage, "--device: " + std::string(e.what()));
             }
@@ -143,8 +171,19 @@ int run(int argc, char** argv) {
         if (registry && registry->empty()) throw Failure(ExitUsage, "--registry needs a file name");
     }
     if (at == args.size()) throw Failure(ExitUsage, "no command given (see ddhost --help)");
+    if (const auto* port = device ? device->serial() : nullptr; port && port->address) {
+        if (addressGiven && pollingAddress != *port->address) throw Failure(ExitUsage, "--address and the URL's address= differ");
+        pollingAddress = *port->address;
+        addressGiven = true;
+    }
     if (addressGiven && tag) throw Failure(ExitUsage, "--address and --tag both say where the device is: give one");
     if ((addressGiven || tag) && !device) throw Failure(ExitUsage, "--address and --tag need the device: --device hart-ip://HOST:PORT");
+    // A build's own registry (`make run` registers there) is found next to ddhost.
+    if (!registry && !::getenv("QBX_REGISTRY")) {
+        std::error_code ec;
+        std::filesystem::path beside = executableFolder() / "registry.txt";
+        if (std::filesystem::is_regular_file(beside, ec)) registry = beside.string();
+    }
     // The library reads the registry's location from the environment, so the option goes there.
     if (registry && ::setenv("QBX_REGISTRY", registry->c_str(), 1) != 0) {
         throw Failure(ExitFailed, "cannot set QBX_REGISTRY");

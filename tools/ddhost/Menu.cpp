@@ -1,8 +1,11 @@
 // ddhost menu NAME: the menu as an indented tree down to its variables and methods, with labels
-// in one language and each variable's current value, unit and validity.
+// in one language and each variable's current value, unit and validity. With --device the values
+// are the device's: an upload comes first.
 #include <algorithm>
 #include <iostream>
 
+#include "tools/ddhost/Device.h"
+#include "tools/ddhost/Names.h"
 #include "tools/ddhost/Session.h"
 #include "tools/ddhost/Values.h"
 
@@ -12,8 +15,6 @@ namespace {
 
 using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
-
-constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 
 class MenuPrinter {
 public:
@@ -95,10 +96,7 @@ int runMenu(Context& context, const Args& args) {
     for (std::size_t at = 0; at < args.size(); ++at) {
         if (options.take(args, at)) continue;
         if (auto value = optionValue(args, at, "--lang")) {
-            if (std::find(std::begin(languages), std::end(languages), *value) == std::end(languages)) {
-                throw Failure(ExitUsage, "menu: --lang " + *value + ": expected en, de, fr, it or kt");
-            }
-            language = *value;
+            language = checkedLanguage("menu", *value);
         } else if (args[at].starts_with("-")) {
             throw Failure(ExitUsage, "menu: unknown option " + args[at]);
         } else if (name) {
@@ -109,10 +107,19 @@ int runMenu(Context& context, const Args& args) {
     }
     if (!name) throw Failure(ExitUsage, "menu: no menu name given");
 
+    if (context.device && !options.values.empty()) {
+        throw Failure(ExitUsage, "menu: --set gives values to the simulated host; with --device the values are the device's");
+    }
+
     Session session(context, options);
     Host& host = session.host();
     host.record(false);
-    if (!host.object<MenuDefinitionObject>(*name)) throw Failure(ExitUsage, "menu: no menu named " + *name);
+    if (!host.object<MenuDefinitionObject>(*name)) throw Failure(ExitUsage, "menu: " + unknownName(host, KindMenu, "menu", *name));
+    std::optional<DeviceConnection> device;
+    if (context.device) {
+        device.emplace(context, session);
+        if (auto failure = device->attempt("menu", [&] { device->link().upload(); })) throw *failure;
+    }
     MenuPrinter(host, language, context.out).menu(*name, 0);
     session.reportDiagnostics();
     return ExitOk;

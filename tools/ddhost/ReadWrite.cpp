@@ -4,6 +4,7 @@
 
 #include "session/VariableWrite.h"
 #include "tools/ddhost/Device.h"
+#include "tools/ddhost/Names.h"
 
 namespace ddhost {
 
@@ -31,7 +32,7 @@ std::vector<std::string> positional(const std::string& command, const Args& args
 
 VariableDefinitionObject& variableNamed(Host& host, const std::string& command, const std::string& name) {
     VariableDefinitionObject* v = host.variable(name);
-    if (!v) throw Failure(ExitUsage, command + ": no variable named " + name);
+    if (!v) throw Failure(ExitUsage, command + ": " + unknownName(host, KindVariable, "variable", name));
     host.compute(name);
     return *v;
 }

@@ -6,6 +6,7 @@
 
 #include "hostlib/Json.h"
 #include "tools/ddhost/Device.h"
+#include "tools/ddhost/Names.h"
 #include "tools/ddhost/Session.h"
 #include "tools/ddhost/Values.h"
 
@@ -122,7 +123,7 @@ int runRun(Context& context, const Args& args) {
 
     Session session(context, options);
     memory::Host& host = session.host();
-    if (!host.object<memory::MethodDefinitionObject>(*method)) throw Failure(ExitUsage, "run: no method named " + *method);
+    if (!host.object<memory::MethodDefinitionObject>(*method)) throw Failure(ExitUsage, "run: " + unknownName(host, KindMethod, "method", *method));
     for (const std::string& name : abortMethods) {
         if (!host.item(name)) throw Failure(ExitUsage, "run: --abort-methods: no item named " + name);
     }

@@ -33,11 +33,11 @@ int runScan(Context& context, const Args& args) {
 
     std::vector<QBXHartComps::hart::PolledDevice> found;
     try {
-        QBXHartComps::hart::HartIpClient client(*context.device, timeouts);
+        std::unique_ptr<QBXHartComps::hart::Transport> transport = QBXHartComps::hart::openTransport(*context.device, timeouts);
         ProgressLine line("ddhost: scan");
         QBXHartComps::hart::ProgressCallback progress;
         if (context.progress) progress = [&](const QBXHartComps::hart::Progress& p) { line(p); };
-        found = QBXHartComps::hart::scan(client, progress);
+        found = QBXHartComps::hart::scan(*transport, progress);
     } catch (const QBXHartComps::hart::LinkError& e) {
         throw DeviceConnection::deviceFailure(e);
     }
@@ -47,6 +47,7 @@ int runScan(Context& context, const Args& args) {
             context.out << "answers, but does not identify itself\n";
             continue;
         }
+        if (device.tag) context.out << "tag " << *device.tag << ", ";
         char id[16];
         std::snprintf(id, sizeof id, "0x%06X", device.deviceId);
         context.out << device.identity.text() << ", device id " << id << ", universal revision "

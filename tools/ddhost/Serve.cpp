@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <charconv>
 #include <iostream>
 #include <thread>
@@ -40,24 +41,34 @@ public:
         pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     }
     void stops(serve::WebServer& server) {
-        waiter_ = std::thread([signals = signals_, &server] {
+        waiter_ = std::thread([this, &server] {
             int signal = 0;
-            sigwait(&signals, &signal);
-            server.stop();
+            sigwait(&signals_, &signal);
+            if (!released_) server.stop();
         });
     }
-    ~StopOnSignal() {
+    // Ends the waiter without touching the server; called before the server goes, so that a late
+    // wake-up never reaches a server that no longer exists.
+    void release() {
         if (!waiter_.joinable()) return;
-        // The server ended by itself: wake the waiter.
+        released_ = true;
         pthread_kill(waiter_.native_handle(), SIGTERM);
         waiter_.join();
     }
+    ~StopOnSignal() { release(); }
     StopOnSignal(const StopOnSignal&) = delete;
     StopOnSignal& operator=(const StopOnSignal&) = delete;
 
 private:
     sigset_t signals_;
+    std::atomic<bool> released_{false};
     std::thread waiter_;
+};
+
+// Releases the signal waiter when the scope of the server it stops ends, before the server does.
+struct ReleaseOnExit {
+    StopOnSignal& stopper;
+    ~ReleaseOnExit() { stopper.release(); }
 };
 
 }  // namespace
@@ -117,7 +128,7 @@ int runServe(Context& context, const Args& args) {
     Session loaded(context, session);
     QBXHartComps::memory::Host& host = loaded.host();
     auto information = loaded.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
-    const std::string connection = context.device ? "hart-ip://" + context.device->text() : "in-memory host";
+    const std::string connection = context.device ? context.device->text() : "in-memory host";
     std::optional<Failure> deviceFailure;
     {
         // The offline tree edits a host of its own, which no device ever stands behind.
@@ -132,6 +143,7 @@ int runServe(Context& context, const Args& args) {
         std::string shown = options.address.find(':') == std::string::npos ? options.address : "[" + options.address + "]";
         context.out << "serving on http://" << shown << ":" << port << "/" << std::endl;
         stopper.stops(server);
+        ReleaseOnExit release{stopper};
 
         // The server listens at once; the page shows the progress of connecting and uploading. A
         // device that cannot be reached, or is another one, ends the server.
@@ -141,7 +153,7 @@ int runServe(Context& context, const Args& args) {
             connector = std::thread([&] {
                 try {
                     served.attachDevice(std::make_shared<QBXHartComps::hart::DeviceLink>(
-                        host, std::make_unique<QBXHartComps::hart::HartIpClient>(*context.device, context.timeouts),
+                        host, QBXHartComps::hart::openTransport(*context.device, context.timeouts),
                         linkOptions(context)));
                 } catch (const QBXHartComps::hart::LinkError& e) {
                     deviceFailure = DeviceConnection::deviceFailure(e);

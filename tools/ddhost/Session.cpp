@@ -2,20 +2,46 @@
 
 #include <iostream>
 
+#include "session/ReadView.h"
+#include "session/WritePolicy.h"
+#include "tools/ddhost/Names.h"
+
 namespace ddhost {
 
 using namespace QBXHartComps;
+
+namespace {
+
+// The value of a --set as the write policy takes it, with every --set value in place. It is the
+// device's value, not the user's edit: that the variable is read-only or not valid now does not
+// matter, only the value does. Failure(ExitUsage) with the policy's reason otherwise.
+platform::Variant checkedValue(memory::Host& host, const Assignment& a) {
+    session::VariableView view = session::computeVariable(host, a.variable);
+    view.writable = true;
+    view.valid = true;
+    auto checked = session::checkEdit(view, session::inputFromText(view, a.text));
+    if (auto* rejection = std::get_if<session::Rejection>(&checked)) {
+        throw Failure(ExitUsage, "--set " + a.variable + "=" + a.text + ": " + rejection->message + " (--force sets it anyway)");
+    }
+    return std::get<platform::Variant>(checked);
+}
+
+}  // namespace
 
 bool SessionOptions::take(const Args& args, std::size_t& at) {
     if (auto value = optionValue(args, at, "--set")) {
         Assignment a = parseAssignment(*value);
         for (Assignment& earlier : values) {
             if (earlier.variable == a.variable) {
-                earlier.value = std::move(a.value);
+                earlier = std::move(a);
                 return true;
             }
         }
         values.push_back(std::move(a));
+        return true;
+    }
+    if (args[at] == "--force") {
+        force = true;
         return true;
     }
     if (auto value = optionValue(args, at, "--drop")) {
@@ -26,7 +52,8 @@ bool SessionOptions::take(const Args& args, std::size_t& at) {
 }
 
 Session::Session(const Context& context, const SessionOptions& options)
-    : registryFile_(context.registry), keys_(readRegistry(context.registry)), values_(options.values), drops_(options.drops) {
+    : registryFile_(context.registry), keys_(readRegistry(context.registry)), values_(options.values), drops_(options.drops),
+      force_(options.force) {
     host_ = loadHost();
 }
 
@@ -52,7 +79,7 @@ std::unique_ptr<memory::Host> Session::loadHost() {
     const Ptr<ReferenceList>& relations = h.relationList();
     m->InitVariables(cm, commands, relations);
     for (const Assignment& a : values_) {
-        if (!h.variable(a.variable)) throw Failure(ExitUsage, "--set " + a.variable + ": no variable named " + a.variable);
+        if (!h.variable(a.variable)) throw Failure(ExitUsage, "--set " + a.variable + ": " + unknownName(h, KindVariable, "variable", a.variable));
         h.setValue(a.variable, a.value);
     }
     m->InitCommands(cm, commands, relations);
@@ -63,15 +90,26 @@ std::unique_ptr<memory::Host> Session::loadHost() {
     m->InitArrays(cm, commands, relations);
     m->InitCollections(cm, commands, relations);
 
+    // Checked once every item exists (an index variable needs its array); the policy's form of an
+    // accepted value (a double for a float, an entry's value for its text) replaces the one set.
+    if (!force_) {
+        for (Assignment& a : values_) {
+            platform::Variant checked = checkedValue(h, a);
+            if (checked.type() == a.value.type() && checked == a.value) continue;
+            h.setValue(a.variable, checked);
+            a.value = std::move(checked);
+        }
+    }
+
     for (const Drop& d : drops_) {
         if (d.index) {
             if (!h.object<memory::ArrayDefinitionObject>(d.owner)) {
-                throw Failure(ExitUsage, "--drop " + d.owner + "[" + std::to_string(*d.index) + "]: no array named " + d.owner);
+                throw Failure(ExitUsage, "--drop " + d.owner + "[" + std::to_string(*d.index) + "]: " + unknownName(h, KindArray, "array", d.owner));
             }
             h.dropElement(d.owner, *d.index);
         } else {
             if (!h.object<memory::CollectionDefinitionObject>(d.owner)) {
-                throw Failure(ExitUsage, "--drop " + d.owner + "." + d.member + ": no collection named " + d.owner);
+                throw Failure(ExitUsage, "--drop " + d.owner + "." + d.member + ": " + unknownName(h, KindCollection, "collection", d.owner));
             }
             h.dropMember(d.owner, d.member);
         }

@@ -15,11 +15,14 @@ inline constexpr const char* progIdKernelInformation = "QBXORV_Z110a0201.KernelI
 inline constexpr const char* progIdDDDataModel = "QBXORV_Z110a0201.DDDataModel";
 
 // What --set and --drop asked for, in the order given (a later --set of a variable replaces its value).
+// A --set value is checked as a write's value is (type, limits, edit format, enumeration, ...);
+// --force sets it unchecked, as it is written, for the broken states that tests look at.
 struct SessionOptions {
     std::vector<Assignment> values;
     std::vector<Drop> drops;
+    bool force = false;
 
-    // Takes a --set or --drop at args[at], advancing `at` past its value; false for any other argument.
+    // Takes a --set, --drop or --force at args[at], advancing `at` past its value; false for any other argument.
     bool take(const Args& args, std::size_t& at);
 };
 
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<QBXHartComps::memory::Host> host_, offline_;
     std::vector<Assignment> values_;
     std::vector<Drop> drops_;
+    bool force_;
 };
 
 }  // namespace ddhost

@@ -1,5 +1,6 @@
-// ddhost --device URL upload: every value that the device's read commands carry, shown with
-// the exchanges that carried them; the device status where it changes.
+// ddhost --device URL upload: every value that the device's read commands carry, grouped by the
+// menus that show them; the exchanges that carried them with --verbose (and always in --json),
+// with the device status where it changes.
 #include <algorithm>
 #include <iostream>
 
@@ -8,17 +9,39 @@
 namespace ddhost {
 
 int runUpload(Context& context, const Args& args) {
-    bool json = false;
+    bool json = false, verbose = false, all = false;
     for (const std::string& arg : args) {
-        if (arg != "--json") throw Failure(ExitUsage, "upload: unexpected argument " + arg);
-        json = true;
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--all") {
+            all = true;
+        } else {
+            throw Failure(ExitUsage, "upload: unexpected argument " + arg);
+        }
     }
     if (json) context.progress = false;
     Session session(context, {});
     session.host().record(false);
     DeviceConnection device(context, session);
     std::optional<Failure> failure = device.attempt("upload", [&] { device.link().upload(); });
-    json ? device.printJson(context.out, 0) : device.print(context.out, 0, true);
+    if (json) {
+        device.printJson(context.out, 0);
+    } else {
+        device.printByMenu(context.out, 0, all);
+        if (verbose) {
+            context.out << "\nexchanges:\n";
+            device.printExchanges(context.out);
+        } else {
+            // A noisy line costs time: say so even when the exchanges are not shown.
+            int retried = 0;
+            for (const auto& exchange : device.link().log()) retried += exchange.retries;
+            if (retried != 0) {
+                context.out << "(" << retried << " lost or garbled replies retried; --verbose shows the exchanges)\n";
+            }
+        }
+    }
     session.reportDiagnostics();
     if (failure) throw *failure;
     const auto& log = device.link().log();

@@ -1,5 +1,6 @@
 #include "tools/ddhost/Values.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "session/Language.h"
@@ -26,6 +27,14 @@ std::string shownValue(const session::VariableView& v, std::string_view language
 }
 
 }  // namespace
+
+std::string checkedLanguage(std::string_view command, const std::string& language) {
+    static constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
+    if (std::find(std::begin(languages), std::end(languages), language) == std::end(languages)) {
+        throw Failure(ExitUsage, std::string(command) + ": --lang " + language + ": expected en, de, fr, it or kt");
+    }
+    return language;
+}
 
 void writePlain(json::Writer& out, const Variant& v) {
     switch (v.type()) {

@@ -11,8 +11,13 @@
 #include "hostlib/Json.h"
 #include "hostlib/MemoryHost.h"
 #include "session/ReadView.h"
+#include "tools/ddhost/Commands.h"
 
 namespace ddhost {
+
+// `language` when it is one of the languages of the component's texts (en, de, fr, it, kt), else
+// Failure(ExitUsage) naming `command`.
+std::string checkedLanguage(std::string_view command, const std::string& language);
 
 // A value as plain JSON: a number, a text, a Boolean, or null when empty or an object.
 void writePlain(QBXHartComps::json::Writer& out, const QBXHartComps::Variant& v);

@@ -1,5 +1,7 @@
 #include "tools/ddsim/FactorySettings.h"
 
+#include <string>
+
 namespace ddsim {
 
 Device factoryDevice() {
@@ -102,6 +104,13 @@ Device withStatus(Device device, const Bytes& command48, std::optional<std::uint
         if (command48[i] != 0) device.setStatus(status::moreStatusAvailable);
     }
     if (diagnosticCode) device.setUnsigned("diagnostic_code", *diagnosticCode);
+    return device;
+}
+
+Device onLoop(Device device, unsigned index) {
+    device.setUnsigned("polling_address", index);
+    device.setUnsigned("device_id", device.unsignedValue("device_id") + index);
+    device.setText("tag", "LT-" + std::to_string(101 + index));
     return device;
 }
 

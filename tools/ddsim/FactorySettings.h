@@ -13,4 +13,8 @@ Device factoryDevice();
 // of command 48's reply (a byte other than 0 sets "more status available") and the diagnostic code.
 Device withStatus(Device device, const Bytes& command48, std::optional<std::uint16_t> diagnosticCode);
 
+// `device` as the one at polling address `index` of a loop: that polling address, and a device id
+// and tag of its own (index 0 keeps the factory's).
+Device onLoop(Device device, unsigned index);
+
 }  // namespace ddsim

@@ -13,6 +13,7 @@ inline constexpr std::uint8_t shortRequest = 0x02;
 inline constexpr std::uint8_t longRequest = 0x82;
 inline constexpr std::uint8_t shortReply = 0x06;
 inline constexpr std::uint8_t longReply = 0x86;
+inline constexpr std::uint8_t longBurst = 0x81;
 }  // namespace delimiter
 
 struct RequestFrame {

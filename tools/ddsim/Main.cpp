@@ -1,4 +1,4 @@
-// ddsim: a simulated Sondrel II behind a HART-IP server, written from the HART command layouts
+// ddsim: a simulated Sondrel II behind a HART-IP server or on a serial loop, written from the HART command layouts
 // alone, so that a host and this device check each other.
 #include <fcntl.h>
 #include <signal.h>
@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include "qbx/Version.h"
 #include "tools/ddsim/FactorySettings.h"
+#include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Options.h"
 #include "tools/ddsim/Responder.h"
 #include "tools/ddsim/Server.h"
@@ -54,6 +57,24 @@ int run(int argc, char** argv) {
     ::sigaction(SIGTERM, &onStop, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
+    if (options.serial) {
+        std::vector<std::unique_ptr<ddsim::Responder>> devices;
+        std::vector<ddsim::Responder*> loopDevices;
+        for (unsigned i = 0; i < options.devices; ++i) {
+            ddsim::Device device = ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode);
+            devices.push_back(std::make_unique<ddsim::Responder>(ddsim::onLoop(std::move(device), i), options.faults));
+            loopDevices.push_back(devices.back().get());
+        }
+        try {
+            ddsim::Loop loop(loopDevices, options.line);
+            std::cout << "ddsim on the loop at " << loop.path() << std::endl;
+            loop.serve(stopPipe[0]);
+        } catch (const std::system_error& e) {
+            std::cerr << "ddsim: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     ddsim::Responder responder(ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode),
                                options.faults, options.tank);
     ddsim::Server server(responder, options.delayMs, {options.maxSessions, options.maxIdleMs});

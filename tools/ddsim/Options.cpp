@@ -66,6 +66,10 @@ Options parseOptions(std::span<char* const> args) {
             options.tank.echoLoss = true;
             continue;
         }
+        if (option == "--serial") {
+            options.serial = true;
+            continue;
+        }
         if (!option.starts_with("--")) throw UsageError("unexpected argument " + option + " (see ddsim --help)");
         if (at + 1 == args.size()) throw UsageError(option + " needs a value (see ddsim --help)");
         const std::string value = args[++at];
@@ -110,14 +114,35 @@ Options parseOptions(std::span<char* const> args) {
             options.tank.fillRate = decimal(value, 1000, option);
         } else if (option == "--drain-rate") {
             options.tank.drainRate = decimal(value, 1000, option);
-        } else if (option == "--noise") {
+        } else if (option == "--level-noise") {
             options.tank.noise = decimal(value, 1000, option);
+        } else if (option == "--line") {
+            if (value != "real" && value != "fast") throw UsageError("--line needs real or fast");
+            options.line.realTiming = value == "real";
+        } else if (option == "--devices") {
+            options.devices = number(value, 64, option);
+            if (options.devices == 0) throw UsageError("--devices needs a number from 1 to 64");
+        } else if (option == "--burst") {
+            options.line.burstCommand = static_cast<std::uint8_t>(number(value, byte, option));
+        } else if (option == "--burst-period") {
+            options.line.burstPeriodMs = number(value, 60000, option);
+            if (options.line.burstPeriodMs < 10) throw UsageError("--burst-period needs a number from 10 to 60000");
+        } else if (option == "--noise") {
+            double rate = -1;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+            if (ec != std::errc() || end != value.data() + value.size() || rate < 0 || rate > 1) {
+                throw UsageError("--noise needs a share of frames from 0 to 1");
+            }
+            options.line.noise = rate;
         } else if (option == "--diagnostic") {
             options.diagnosticCode = static_cast<std::uint16_t>(number(value, 0xFFFF, option));
         } else {
             throw UsageError("unknown option " + option + " (see ddsim --help)");
         }
     }
+    const bool loopOption = options.devices != 1 || options.line.realTiming || options.line.burstCommand ||
+                            options.line.noise > 0;
+    if (loopOption && !options.serial) throw UsageError("--line, --devices, --burst and --noise need --serial");
     // The device takes writes from anyone who reaches it, so it stays on loopback unless asked.
     if (!isLoopback(options.bindAddress) && !options.allowRemote) {
         throw UsageError("--bind " + options.bindAddress +
@@ -149,6 +174,15 @@ void printUsage(std::ostream& out) {
            "  --status48 B,...  the device-specific status bytes of command 48 (1 to 6 bytes, 0x.. for\n"
            "                    hexadecimal); a byte other than 0 sets \"more status available\"\n"
            "  --diagnostic N    the diagnostic code the device reports (0 to 65535)\n"
+           "  --serial          on a HART loop behind a pseudo-terminal instead of HART-IP; the first\n"
+           "                    line is \"ddsim on the loop at PATH\"\n"
+           "  --line real|fast  real: each character takes 11 bits at 1200 baud, and a turnaround of\n"
+           "                    20 ms; fast (default): as fast as the pseudo-terminal goes\n"
+           "  --devices N       N devices on the loop at polling addresses 0 to N-1 (default 1), each\n"
+           "                    with its own state, device id and tag\n"
+           "  --burst CMD       the device at polling address 0 sends command CMD's reply unasked\n"
+           "  --burst-period MS every MS milliseconds (default 500, at least 10)\n"
+           "  --noise RATE      the share of frames (0 to 1) sent with one character garbled\n"
            "  -h, --help        this text\n"
            "  --version         the version of ddsim\n"
            "\n"
@@ -156,11 +190,12 @@ void printUsage(std::ostream& out) {
            "  --fill-rate R     the level rises by R per minute (distance unit) up to the full\n"
            "                    calibration, then drains\n"
            "  --drain-rate R    the level falls by R per minute down to empty (default: the fill rate)\n"
-           "  --noise N         the measured level varies by up to N either way\n"
+           "  --level-noise N   the measured level varies by up to N either way\n"
            "  --echo-loss       no echo: the device reports a malfunction and \"SIGNAL NOT USABLE\",\n"
            "                    the loop current goes to its 3.6 mA alarm\n"
            "\n"
-           "exit codes: 0 stopped by a signal, --help or --version; 1 cannot listen; 2 wrong arguments\n";
+           "exit codes: 0 stopped by a signal, --help or --version; 1 cannot listen (or open the\n"
+           "pseudo-terminal); 2 wrong arguments\n";
 }
 
 }  // namespace ddsim

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Responder.h"
 
 namespace ddsim {
@@ -22,6 +23,9 @@ struct Options {
     Bytes command48;                       // the first bytes of command 48's reply; empty: none given
     std::optional<std::uint16_t> diagnosticCode;
     TankOptions tank;
+    bool serial = false;  // on a loop behind a pseudo-terminal instead of HART-IP
+    LineOptions line;
+    unsigned devices = 1;  // on the loop, at polling addresses 0 to devices - 1
     bool help = false;
     bool version = false;
 };

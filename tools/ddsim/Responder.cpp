@@ -22,6 +22,11 @@ bool Responder::addressedHere(const RequestFrame& request) const {
     return request.command == 11 && std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; });
 }
 
+Device Responder::device() {
+    std::lock_guard lock(mutex_);
+    return device_;
+}
+
 bool Responder::lost(std::uint8_t command) {
     ++replies_;
     return faults_.droppedCommands.contains(command) || (faults_.dropEvery != 0 && replies_ % faults_.dropEvery == 0);
@@ -47,6 +52,29 @@ std::optional<Bytes> Responder::respond(ByteView frame) {
     if (outcome.silent || lost(request->command)) return std::nullopt;
     if (outcome.code != code::success && !isWarning(outcome.code)) outcome.data.clear();
     return buildReply(*request, outcome.code, device_.status() | faults_.extraStatus, outcome.data);
+}
+
+std::optional<Bytes> Responder::burst(std::uint8_t command) {
+    RequestFrame request{true, {}, command, {}};
+    {
+        std::lock_guard lock(mutex_);
+        request.address = device_.uniqueAddress();
+    }
+    request.address[0] |= 0x80;  // as if asked by the primary master
+    Bytes frame{delimiter::longRequest};
+    frame.insert(frame.end(), request.address.begin(), request.address.end());
+    frame.push_back(command);
+    frame.push_back(0);
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : frame) sum ^= b;
+    frame.push_back(sum);
+    std::optional<Bytes> reply = respond(frame);
+    if (!reply || (*reply)[8] != code::success) return std::nullopt;  // the response code after delimiter, address, command and byte count
+    (*reply)[0] = delimiter::longBurst;
+    (*reply)[1] |= 0x40;
+    reply->back() = 0;
+    for (std::size_t i = 0; i + 1 < reply->size(); ++i) reply->back() ^= (*reply)[i];
+    return reply;
 }
 
 }  // namespace ddsim

@@ -29,6 +29,11 @@ public:
     Responder(Device device, Faults faults, TankOptions tank = {});
 
     std::optional<Bytes> respond(ByteView frame);
+    // A burst frame: the reply to command `command` at the device's long address, sent unasked,
+    // with the burst frame's delimiter and the burst bit set. Nothing when the command fails.
+    std::optional<Bytes> burst(std::uint8_t command);
+    // A copy of the device's state now, for tests that compare it with what a host shows.
+    Device device();
 
 private:
     bool addressedHere(const RequestFrame& request) const;

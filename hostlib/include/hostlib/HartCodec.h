@@ -79,4 +79,8 @@ Carried carriedBy(const Ptr<CommandDefinition>& command);
 // Stores the decoded values in the host; returns the variables set, in message order, each once.
 std::vector<std::string> store(memory::Host& host, const DecodedReply& reply);
 
+// HART packed ASCII: `length` bytes of `in` from `offset` (a multiple of 3), four characters in
+// each three bytes, trailing blanks removed.
+std::string unpackedAscii(const Bytes& in, std::size_t offset, std::size_t length);
+
 }  // namespace QBXHartComps::hart

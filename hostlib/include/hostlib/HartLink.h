@@ -88,8 +88,8 @@ public:
     // command that carries the variable itself, else the indexed read at the variable's element of
     // the indexed array (or, for a unit, at the first position whose reply carries it); a write the
     // first such write command. A variable that no read command's reply (no write command's
-    // request) carries is a NotCarriedError; a write that cannot be encoded, or gets no
-    // well-formed reply, restores the variable's previous value.
+    // request) carries is a NotCarriedError; a write that cannot be encoded, gets no well-formed
+    // reply, or is refused with an error response code restores the variable's previous value.
     std::vector<Exchange> read(std::string_view variable);
     Exchange write(std::string_view variable, Variant value);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hostlib/HartIdentity.h"
@@ -17,9 +18,11 @@ struct PolledDevice {
     DeviceIdentity identity;
     std::uint8_t universalRevision = 0;
     std::uint32_t deviceId = 0;
+    std::optional<std::string> tag;  // command 13's, when the device answered it
 };
 
-// Command 0 to `pollingAddress`; nullopt when nothing (or nothing well-formed) answers there.
+// Command 0 to `pollingAddress`, then command 13 for the tag of a device that identified itself;
+// nullopt when nothing (or nothing well-formed) answers there.
 // A device that answers with an error response code or a communication error is still there,
 // and is returned with an identity of zeros. Throws TransportError only when the transport itself
 // cannot go on (no connection could be opened).

@@ -45,20 +45,33 @@ Variant recorded(const T& value) {
     return Variant(value);
 }
 
-// The members without behaviour of their own, each described once by its interface, name, type
-// and the state it keeps: the call is recorded as "Interface.Member" (a setter's with its
-// argument), then a setter keeps its argument in `field`, a getter returns `kept`. The members
-// that do more (lists, indexed flags, bounds, the host's drops) are written out in Objects.cpp.
+// What a getter returns of the state it keeps: a value never set reads as the type's default.
+template <class T>
+const T& kept(const T& field) {
+    return field;
+}
+template <class T>
+T kept(const std::optional<T>& field) {
+    return field.value_or(T());
+}
+
+// The members without behaviour of their own, expanded from their interface's list
+// (QBX_MEMBERS_<Interface> in QBXHartComps.h): the call is recorded as "Interface.Member" (a
+// setter's with its argument), then a setter keeps its argument in `field`, a getter returns what
+// `field` keeps. The members with behaviour of their own (OWN in the list: lists, indexed flags,
+// bounds, the host's drops) are declared by hand in each class and written out in Objects.cpp.
 #define QBX_HOST_SETTER(Interface, Member, Parameter, field) \
     void Member(Parameter argument) override {               \
         call(#Interface "." #Member, {recorded(argument)});  \
         field = argument;                                    \
     }
-#define QBX_HOST_GETTER(Interface, Member, Result, kept) \
-    Result Member() override {                           \
-        call(#Interface "." #Member);                    \
-        return kept;                                     \
+#define QBX_HOST_GETTER(Interface, Member, Result, field) \
+    Result Member() override {                            \
+        call(#Interface "." #Member);                     \
+        return kept(field);                               \
     }
+#define QBX_HOST_OWN(Result, Member, Parameters)
+#define QBX_HOST_MEMBERS(Interface) QBX_MEMBERS_##Interface(QBX_HOST_GETTER, QBX_HOST_SETTER, QBX_HOST_OWN)
 
 // A reference that may never have been set (nullopt) or set to Nothing (empty Ptr).
 using OptionalRef = std::optional<Ptr<ItemReference>>;
@@ -66,8 +79,7 @@ using OptionalRef = std::optional<Ptr<ItemReference>>;
 class ItemReferenceObject final : public HostObject<ItemReference> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_GETTER(ItemReference, Name, Text, name)
-    QBX_HOST_GETTER(ItemReference, Kind, Int32, kind)
+    QBX_HOST_MEMBERS(ItemReference)
     void Init(const Text& name, Int32 kind) override;
 
     Text name;
@@ -101,10 +113,7 @@ public:
 class EnumValueObject final : public HostObject<EnumValue> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(EnumValue, Value, Int32, value)
-    QBX_HOST_GETTER(EnumValue, Description, Text, description.value_or(Text()))
-    QBX_HOST_SETTER(EnumValue, Description, const Text&, description)
-    QBX_HOST_SETTER(EnumValue, Help, const Text&, help)
+    QBX_HOST_MEMBERS(EnumValue)
     std::optional<Int32> value;
     std::optional<Text> description, help;
 };
@@ -113,7 +122,7 @@ class OutputClassObject final : public HostObject<OutputClass> {
 public:
     using HostObject::HostObject;
     void Flag(Int32 index, HostBool value) override;
-    QBX_HOST_SETTER(OutputClass, Output, Int32, output)
+    QBX_HOST_MEMBERS(OutputClass)
     std::optional<Int32> output;
     std::array<bool, 2> flags{};
 };
@@ -128,8 +137,7 @@ public:
 class StatusClassObject final : public HostObject<StatusClass> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_GETTER(StatusClass, OutputClasses, Ptr<OutputClassList>, outputClasses)
-    QBX_HOST_SETTER(StatusClass, OutputClasses, const Ptr<OutputClassList>&, outputClasses)
+    QBX_HOST_MEMBERS(StatusClass)
     void Flag(Int32 index, HostBool value) override;
     Ptr<OutputClassList> outputClasses;
     std::map<Int32, bool> flags;
@@ -138,13 +146,7 @@ public:
 class BitEnumValueObject final : public HostObject<BitEnumValue> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(BitEnumValue, Value, Int32, value)
-    QBX_HOST_SETTER(BitEnumValue, Description, const Text&, description)
-    QBX_HOST_SETTER(BitEnumValue, Help, const Text&, help)
-    QBX_HOST_SETTER(BitEnumValue, Classes, const Ptr<VariableClassFlags>&, classes)
-    QBX_HOST_GETTER(BitEnumValue, StatusClasses, Ptr<StatusClass>, statusClasses.value_or(nullptr))
-    QBX_HOST_SETTER(BitEnumValue, StatusClasses, const Ptr<StatusClass>&, statusClasses)
-    QBX_HOST_SETTER(BitEnumValue, Action, const Ptr<ItemReference>&, action)
+    QBX_HOST_MEMBERS(BitEnumValue)
     std::optional<Int32> value;
     std::optional<Text> description, help;
     std::optional<Ptr<VariableClassFlags>> classes;
@@ -162,23 +164,12 @@ public:
 class TypeDescriptorObject final : public HostObject<TypeDescriptor> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(TypeDescriptor, Kind, Int32, kind)
-    QBX_HOST_SETTER(TypeDescriptor, Size, Int16, size)
-    QBX_HOST_SETTER(TypeDescriptor, ArithmeticOption, Int16, arithmeticOption)
+    QBX_HOST_MEMBERS(TypeDescriptor)
     void MinValue(Int32 index, const Variant& value) override;
     void MaxValue(Int32 index, const Variant& value) override;
-    QBX_HOST_SETTER(TypeDescriptor, ScalingFactor, const Variant&, scalingFactor)
-    QBX_HOST_SETTER(TypeDescriptor, DisplayFormat, const Text&, displayFormat)
-    QBX_HOST_SETTER(TypeDescriptor, EditFormat, const Text&, editFormat)
-    QBX_HOST_SETTER(TypeDescriptor, MaxEnumValue, Int32, maxEnumValue)
-    QBX_HOST_SETTER(TypeDescriptor, MaxBitValue, Int32, maxBitValue)
     Ptr<QBXHartComps::EnumValue> EnumValue(Int32 value) override;
     void EnumValue(Int32 value, const Ptr<QBXHartComps::EnumValue>& entry) override;
     void BitEnumValue(Int32 value, const Ptr<QBXHartComps::BitEnumValue>& entry) override;
-    QBX_HOST_GETTER(TypeDescriptor, IndexedArray, Ptr<ArrayDefinition>, indexedArray)
-    QBX_HOST_SETTER(TypeDescriptor, IndexedArray, const Ptr<ArrayDefinition>&, indexedArray)
-    QBX_HOST_GETTER(TypeDescriptor, IndexValues, Ptr<IndexValueList>, indexValues)
-    QBX_HOST_SETTER(TypeDescriptor, IndexValues, const Ptr<IndexValueList>&, indexValues)
 
     std::optional<Int32> kind;
     std::optional<Int16> size, arithmeticOption;
@@ -226,18 +217,9 @@ class VariableDefinitionObject final : public DefinitionObject<VariableDefinitio
 public:
     explicit VariableDefinitionObject(std::shared_ptr<HostState> host);
     using DefinitionObject::Reference;
-    QBX_HOST_GETTER(VariableDefinition, Classes, Ptr<VariableClassFlags>, classes)
-    QBX_HOST_SETTER(VariableDefinition, ConstantUnit, const Text&, constantUnit)
-    QBX_HOST_SETTER(VariableDefinition, Help, const Text&, help)
-    QBX_HOST_SETTER(VariableDefinition, Label, const Text&, label)
+    QBX_HOST_MEMBERS(VariableDefinition)
     void SetActions(const Ptr<ReferenceList>& actions, Int32 actionKind, Int32 option) override;
-    QBX_HOST_GETTER(VariableDefinition, Type, Ptr<TypeDescriptor>, type)
-    QBX_HOST_SETTER(VariableDefinition, Type, const Ptr<TypeDescriptor>&, type)
-    QBX_HOST_GETTER(VariableDefinition, Valid, HostBool, valid)
-    QBX_HOST_SETTER(VariableDefinition, Valid, HostBool, valid)
     void Handling(Int32 index, HostBool value) override;
-    QBX_HOST_SETTER(VariableDefinition, Reference, const Ptr<ItemReference>&, reference)
-    QBX_HOST_GETTER(VariableDefinition, Value, Variant, value)
 
     struct Actions {
         Ptr<ReferenceList> list;
@@ -255,12 +237,7 @@ public:
 class DataItemObject final : public HostObject<DataItem> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(DataItem, Mask, Int32, mask)
-    QBX_HOST_SETTER(DataItem, Index, HostBool, index)
-    QBX_HOST_SETTER(DataItem, Info, HostBool, info)
-    QBX_HOST_SETTER(DataItem, Init, Int32, init)
-    QBX_HOST_SETTER(DataItem, Value, const Variant&, value)
-    QBX_HOST_SETTER(DataItem, Reference, const Ptr<ItemReference>&, reference)
+    QBX_HOST_MEMBERS(DataItem)
     std::optional<Int32> init, mask;
     std::optional<Variant> value;
     std::optional<HostBool> info, index;
@@ -277,11 +254,7 @@ public:
 class TransactionObject final : public HostObject<Transaction> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(Transaction, Number, Int32, number)
-    QBX_HOST_GETTER(Transaction, Request, Ptr<DataItemList>, request)
-    QBX_HOST_SETTER(Transaction, Request, const Ptr<DataItemList>&, request)
-    QBX_HOST_GETTER(Transaction, Reply, Ptr<DataItemList>, reply)
-    QBX_HOST_SETTER(Transaction, Reply, const Ptr<DataItemList>&, reply)
+    QBX_HOST_MEMBERS(Transaction)
     std::optional<Int32> number;
     Ptr<DataItemList> request, reply;
 };
@@ -296,10 +269,7 @@ public:
 class ResponseCodeObject final : public HostObject<ResponseCode> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(ResponseCode, Value, Int32, value)
-    QBX_HOST_SETTER(ResponseCode, Description, const Text&, description)
-    QBX_HOST_SETTER(ResponseCode, Help, const Text&, help)
-    QBX_HOST_SETTER(ResponseCode, Type, Int32, type)
+    QBX_HOST_MEMBERS(ResponseCode)
     std::optional<Int32> value, type;
     std::optional<Text> description, help;
 };
@@ -314,12 +284,8 @@ public:
 class CommandDefinitionObject final : public DefinitionObject<CommandDefinition> {
 public:
     explicit CommandDefinitionObject(std::shared_ptr<HostState> host);
-    QBX_HOST_SETTER(CommandDefinition, Number, Int32, number)
-    QBX_HOST_GETTER(CommandDefinition, Transactions, Ptr<TransactionList>, transactions)
-    QBX_HOST_GETTER(CommandDefinition, ResponseCodes, Ptr<ResponseCodeList>, responseCodes)
-    QBX_HOST_SETTER(CommandDefinition, ResponseCodes, const Ptr<ResponseCodeList>&, responseCodes)
+    QBX_HOST_MEMBERS(CommandDefinition)
     void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) override;
-    QBX_HOST_SETTER(CommandDefinition, Operation, Int32, operation)
     // The entry of response code `value` in the command's list; nullptr when it has none.
     ResponseCodeObject* responseCode(Int32 value) const;
     std::optional<Int32> number, operation;
@@ -330,7 +296,7 @@ public:
 class MenuItemObject final : public HostObject<MenuItem> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(MenuItem, Reference, const Ptr<ItemReference>&, reference)
+    QBX_HOST_MEMBERS(MenuItem)
     void Qualifier(Int32 code, HostBool value) override;
     OptionalRef reference;
     std::map<Int32, bool> qualifiers;
@@ -348,10 +314,7 @@ class MenuDefinitionObject final : public DefinitionObject<MenuDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
     using DefinitionObject::Reference;
-    QBX_HOST_GETTER(MenuDefinition, Items, Ptr<MenuItemList>, items)
-    QBX_HOST_SETTER(MenuDefinition, Items, const Ptr<MenuItemList>&, items)
-    QBX_HOST_SETTER(MenuDefinition, Label, const Text&, label)
-    QBX_HOST_SETTER(MenuDefinition, Reference, const Ptr<ItemReference>&, reference)
+    QBX_HOST_MEMBERS(MenuDefinition)
     Ptr<MenuItemList> items;
     std::optional<Text> label;
 };
@@ -359,10 +322,7 @@ public:
 class CollectionEntryObject final : public HostObject<CollectionEntry> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_SETTER(CollectionEntry, Name, const Text&, name)
-    QBX_HOST_SETTER(CollectionEntry, Description, const Text&, description)
-    QBX_HOST_SETTER(CollectionEntry, Help, const Text&, help)
-    QBX_HOST_SETTER(CollectionEntry, Reference, const Ptr<ItemReference>&, reference)
+    QBX_HOST_MEMBERS(CollectionEntry)
     std::optional<Text> name, description, help;
     OptionalRef reference;
 };
@@ -379,10 +339,8 @@ class CollectionDefinitionObject final : public DefinitionObject<CollectionDefin
 public:
     using DefinitionObject::DefinitionObject;
     using DefinitionObject::Reference;
-    QBX_HOST_GETTER(CollectionDefinition, Members, Ptr<CollectionEntryList>, members)
+    QBX_HOST_MEMBERS(CollectionDefinition)
     void Members(const Ptr<CollectionEntryList>& list) override;
-    QBX_HOST_SETTER(CollectionDefinition, Label, const Text&, label)
-    QBX_HOST_SETTER(CollectionDefinition, Reference, const Ptr<ItemReference>&, reference)
     Ptr<CollectionEntryList> members;
     std::optional<Text> label;
 };
@@ -390,11 +348,7 @@ public:
 class ArrayEntryObject final : public HostObject<ArrayEntry> {
 public:
     using HostObject::HostObject;
-    QBX_HOST_GETTER(ArrayEntry, Index, Int16, index)
-    QBX_HOST_SETTER(ArrayEntry, Index, Int16, index)
-    QBX_HOST_SETTER(ArrayEntry, Description, const Text&, description)
-    QBX_HOST_SETTER(ArrayEntry, Help, const Text&, help)
-    QBX_HOST_SETTER(ArrayEntry, Reference, const Ptr<ItemReference>&, reference)
+    QBX_HOST_MEMBERS(ArrayEntry)
     Int16 index = 0;
     std::optional<Text> description, help;
     OptionalRef reference;
@@ -404,7 +358,7 @@ class ArrayEntryListObject final : public HostObject<ArrayEntryList> {
 public:
     using HostObject::HostObject;
     void Add(const Ptr<ArrayEntry>& entry, Int32 a, Int32 b) override;
-    QBX_HOST_GETTER(ArrayEntryList, Enumerate, std::vector<Ptr<ArrayEntry>>, items)
+    QBX_HOST_MEMBERS(ArrayEntryList)
     std::vector<Ptr<ArrayEntry>> items;
     Text owner;  // the array it was set on, for the host's drops
 };
@@ -413,10 +367,8 @@ class ArrayDefinitionObject final : public DefinitionObject<ArrayDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
     using DefinitionObject::Reference;
-    QBX_HOST_SETTER(ArrayDefinition, Label, const Text&, label)
-    QBX_HOST_GETTER(ArrayDefinition, Elements, Ptr<ArrayEntryList>, elements)
+    QBX_HOST_MEMBERS(ArrayDefinition)
     void Elements(const Ptr<ArrayEntryList>& list) override;
-    QBX_HOST_SETTER(ArrayDefinition, Reference, const Ptr<ItemReference>&, reference)
     std::optional<Text> label;
     Ptr<ArrayEntryList> elements;
 };
@@ -424,10 +376,7 @@ public:
 class RefreshRelationDefinitionObject final : public DefinitionObject<RefreshRelationDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
-    QBX_HOST_GETTER(RefreshRelationDefinition, LeftItems, Ptr<RelationItemList>, left)
-    QBX_HOST_SETTER(RefreshRelationDefinition, LeftItems, const Ptr<RelationItemList>&, left)
-    QBX_HOST_GETTER(RefreshRelationDefinition, RightItems, Ptr<RelationItemList>, right)
-    QBX_HOST_SETTER(RefreshRelationDefinition, RightItems, const Ptr<RelationItemList>&, right)
+    QBX_HOST_MEMBERS(RefreshRelationDefinition)
     void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) override;
     Ptr<RelationItemList> left, right;
 };
@@ -435,9 +384,7 @@ public:
 class UnitRelationDefinitionObject final : public DefinitionObject<UnitRelationDefinition> {
 public:
     using DefinitionObject::DefinitionObject;
-    QBX_HOST_GETTER(UnitRelationDefinition, Dependents, Ptr<RelationItemList>, dependents)
-    QBX_HOST_SETTER(UnitRelationDefinition, Dependents, const Ptr<RelationItemList>&, dependents)
-    QBX_HOST_SETTER(UnitRelationDefinition, UnitVariable, const Ptr<ItemReference>&, unitVariable)
+    QBX_HOST_MEMBERS(UnitRelationDefinition)
     void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) override;
     Ptr<RelationItemList> dependents;
     OptionalRef unitVariable;
@@ -447,11 +394,7 @@ class MethodDefinitionObject final : public DefinitionObject<MethodDefinition> {
 public:
     explicit MethodDefinitionObject(std::shared_ptr<HostState> host);
     using DefinitionObject::Reference;
-    QBX_HOST_GETTER(MethodDefinition, Classes, Ptr<MethodClassFlags>, classes)
-    QBX_HOST_SETTER(MethodDefinition, Label, const Text&, label)
-    QBX_HOST_SETTER(MethodDefinition, Help, const Text&, help)
-    QBX_HOST_GETTER(MethodDefinition, Valid, HostBool, valid)
-    QBX_HOST_SETTER(MethodDefinition, Reference, const Ptr<ItemReference>&, reference)
+    QBX_HOST_MEMBERS(MethodDefinition)
     std::optional<Text> label, help;
     Ptr<MethodClassFlags> classes;
     HostBool valid = platform::True;

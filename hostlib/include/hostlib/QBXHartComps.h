@@ -26,6 +26,19 @@ using Int32 = std::int32_t;
 using Byte = std::uint8_t;
 using Text = std::string;
 
+// The host classes' members are each described once, in slot order, by a list macro
+// QBX_MEMBERS_<Interface>(GETTER, SETTER, OWN) next to the interface:
+//   GETTER(Interface, Member, Result, field)     returns what the host keeps in `field`;
+//   SETTER(Interface, Member, Parameter, field)  keeps its argument in `field`;
+//   OWN(Result, Member, (parameters))            a member with behaviour of its own.
+// The interface expands the list into its declarations; the in-memory host expands it into its
+// members, their recorder names ("Interface.Member") and the plain part of its JSON export.
+#define QBX_DECLARE_GETTER(Interface, Member, Result, field) virtual Result Member() = 0;
+#define QBX_DECLARE_SETTER(Interface, Member, Parameter, field) virtual void Member(Parameter field) = 0;
+#define QBX_DECLARE_OWN(Result, Member, Parameters) virtual Result Member Parameters = 0;
+#define QBX_DECLARE_MEMBERS(Interface) \
+    QBX_MEMBERS_##Interface(QBX_DECLARE_GETTER, QBX_DECLARE_SETTER, QBX_DECLARE_OWN)
+
 // Item kinds (ItemReference.Kind).
 enum ItemKind : Int32 {
     KindVariable = 0,
@@ -47,12 +60,14 @@ struct CollectionDefinition;
 
 // ---------------------------------------------------------------- naming and host services
 
+#define QBX_MEMBERS_ItemReference(GETTER, SETTER, OWN) \
+    GETTER(ItemReference, Name, Text, name)            \
+    GETTER(ItemReference, Kind, Int32, kind)           \
+    OWN(void, Init, (const Text& name, Int32 kind))
 struct ItemReference : IUnknown {
     static constexpr Guid iid = guid("729158C8-9D51-4DB2-96AA-0E9801C2A6FB");
     static constexpr Guid clsid = guid("2A79BE58-B328-490A-B380-35E3E1EB73EC");
-    virtual Text Name() = 0;
-    virtual Int32 Kind() = 0;
-    virtual void Init(const Text& name, Int32 kind) = 0;
+    QBX_DECLARE_MEMBERS(ItemReference)
 };
 
 struct ItemView : IUnknown {
@@ -109,20 +124,24 @@ struct VariableClassFlags : IUnknown {
     virtual void Flag(Int32 index, HostBool value) = 0;
 };
 
+#define QBX_MEMBERS_EnumValue(GETTER, SETTER, OWN)           \
+    SETTER(EnumValue, Value, Int32, value)                   \
+    GETTER(EnumValue, Description, Text, description)        \
+    SETTER(EnumValue, Description, const Text&, description) \
+    SETTER(EnumValue, Help, const Text&, help)
 struct EnumValue : IUnknown {
     static constexpr Guid iid = guid("4866107D-0C09-4B67-99E1-A6855464A12D");
     static constexpr Guid clsid = guid("AD90D09D-C162-4D73-878E-5A69FAA9CC54");
-    virtual void Value(Int32 value) = 0;
-    virtual Text Description() = 0;
-    virtual void Description(const Text& text) = 0;
-    virtual void Help(const Text& text) = 0;
+    QBX_DECLARE_MEMBERS(EnumValue)
 };
 
+#define QBX_MEMBERS_OutputClass(GETTER, SETTER, OWN) \
+    OWN(void, Flag, (Int32 index, HostBool value))   \
+    SETTER(OutputClass, Output, Int32, output)
 struct OutputClass : IUnknown {
     static constexpr Guid iid = guid("BC0C6444-84BF-4A1C-B8E8-DF35669CBB39");
     static constexpr Guid clsid = guid("356CDFC9-73C3-4006-B036-00CF8C332B00");
-    virtual void Flag(Int32 index, HostBool value) = 0;
-    virtual void Output(Int32 output) = 0;
+    QBX_DECLARE_MEMBERS(OutputClass)
 };
 
 struct OutputClassList : IUnknown {
@@ -131,24 +150,28 @@ struct OutputClassList : IUnknown {
     virtual void Add(const Ptr<OutputClass>& outputClass) = 0;
 };
 
+#define QBX_MEMBERS_StatusClass(GETTER, SETTER, OWN)                               \
+    GETTER(StatusClass, OutputClasses, Ptr<OutputClassList>, outputClasses)        \
+    SETTER(StatusClass, OutputClasses, const Ptr<OutputClassList>&, outputClasses) \
+    OWN(void, Flag, (Int32 index, HostBool value))
 struct StatusClass : IUnknown {
     static constexpr Guid iid = guid("C9BB3A6D-F289-4720-ABB4-BB1D373F64BB");
     static constexpr Guid clsid = guid("796D8C3C-ECE0-413E-9AD8-5500E9F6B970");
-    virtual Ptr<OutputClassList> OutputClasses() = 0;
-    virtual void OutputClasses(const Ptr<OutputClassList>& list) = 0;
-    virtual void Flag(Int32 index, HostBool value) = 0;
+    QBX_DECLARE_MEMBERS(StatusClass)
 };
 
+#define QBX_MEMBERS_BitEnumValue(GETTER, SETTER, OWN)                           \
+    SETTER(BitEnumValue, Value, Int32, value)                                   \
+    SETTER(BitEnumValue, Description, const Text&, description)                 \
+    SETTER(BitEnumValue, Help, const Text&, help)                               \
+    SETTER(BitEnumValue, Classes, const Ptr<VariableClassFlags>&, classes)      \
+    GETTER(BitEnumValue, StatusClasses, Ptr<StatusClass>, statusClasses)        \
+    SETTER(BitEnumValue, StatusClasses, const Ptr<StatusClass>&, statusClasses) \
+    SETTER(BitEnumValue, Action, const Ptr<ItemReference>&, action)
 struct BitEnumValue : IUnknown {
     static constexpr Guid iid = guid("109B4D45-C07A-419D-89F4-3415360DF3A0");
     static constexpr Guid clsid = guid("62D8F59F-49B1-4BEE-A37D-77E7A4290722");
-    virtual void Value(Int32 value) = 0;
-    virtual void Description(const Text& text) = 0;
-    virtual void Help(const Text& text) = 0;
-    virtual void Classes(const Ptr<VariableClassFlags>& classes) = 0;
-    virtual Ptr<StatusClass> StatusClasses() = 0;
-    virtual void StatusClasses(const Ptr<StatusClass>& statusClass) = 0;
-    virtual void Action(const Ptr<ItemReference>& action) = 0;
+    QBX_DECLARE_MEMBERS(BitEnumValue)
 };
 
 struct IndexValueList : IUnknown {
@@ -157,26 +180,28 @@ struct IndexValueList : IUnknown {
     virtual void Add(const Variant& value) = 0;
 };
 
+#define QBX_MEMBERS_TypeDescriptor(GETTER, SETTER, OWN)                                  \
+    SETTER(TypeDescriptor, Kind, Int32, kind)                                            \
+    SETTER(TypeDescriptor, Size, Int16, size)                                            \
+    SETTER(TypeDescriptor, ArithmeticOption, Int16, arithmeticOption)                    \
+    OWN(void, MinValue, (Int32 index, const Variant& value))                             \
+    OWN(void, MaxValue, (Int32 index, const Variant& value))                             \
+    SETTER(TypeDescriptor, ScalingFactor, const Variant&, scalingFactor)                 \
+    SETTER(TypeDescriptor, DisplayFormat, const Text&, displayFormat)                    \
+    SETTER(TypeDescriptor, EditFormat, const Text&, editFormat)                          \
+    SETTER(TypeDescriptor, MaxEnumValue, Int32, maxEnumValue)                            \
+    SETTER(TypeDescriptor, MaxBitValue, Int32, maxBitValue)                              \
+    OWN(Ptr<QBXHartComps::EnumValue>, EnumValue, (Int32 value))                          \
+    OWN(void, EnumValue, (Int32 value, const Ptr<QBXHartComps::EnumValue>& entry))       \
+    OWN(void, BitEnumValue, (Int32 value, const Ptr<QBXHartComps::BitEnumValue>& entry)) \
+    GETTER(TypeDescriptor, IndexedArray, Ptr<ArrayDefinition>, indexedArray)             \
+    SETTER(TypeDescriptor, IndexedArray, const Ptr<ArrayDefinition>&, indexedArray)      \
+    GETTER(TypeDescriptor, IndexValues, Ptr<IndexValueList>, indexValues)                \
+    SETTER(TypeDescriptor, IndexValues, const Ptr<IndexValueList>&, indexValues)
 struct TypeDescriptor : IUnknown {
     static constexpr Guid iid = guid("934F2C43-D1F5-4925-B7A6-BC9D4B35A663");
     static constexpr Guid clsid = guid("113218AE-E4F5-41FB-8F48-9D6186873ACA");
-    virtual void Kind(Int32 kind) = 0;
-    virtual void Size(Int16 size) = 0;
-    virtual void ArithmeticOption(Int16 option) = 0;
-    virtual void MinValue(Int32 index, const Variant& value) = 0;
-    virtual void MaxValue(Int32 index, const Variant& value) = 0;
-    virtual void ScalingFactor(const Variant& factor) = 0;
-    virtual void DisplayFormat(const Text& format) = 0;
-    virtual void EditFormat(const Text& format) = 0;
-    virtual void MaxEnumValue(Int32 value) = 0;
-    virtual void MaxBitValue(Int32 value) = 0;
-    virtual Ptr<QBXHartComps::EnumValue> EnumValue(Int32 value) = 0;
-    virtual void EnumValue(Int32 value, const Ptr<QBXHartComps::EnumValue>& entry) = 0;
-    virtual void BitEnumValue(Int32 value, const Ptr<QBXHartComps::BitEnumValue>& entry) = 0;
-    virtual Ptr<ArrayDefinition> IndexedArray() = 0;
-    virtual void IndexedArray(const Ptr<ArrayDefinition>& arrayView) = 0;
-    virtual Ptr<IndexValueList> IndexValues() = 0;
-    virtual void IndexValues(const Ptr<IndexValueList>& list) = 0;
+    QBX_DECLARE_MEMBERS(TypeDescriptor)
 };
 
 // TypeDescriptor.Kind codes.
@@ -190,36 +215,40 @@ enum TypeKind : Int32 {
     TypeDate = 11,
 };
 
+#define QBX_MEMBERS_VariableDefinition(GETTER, SETTER, OWN)                                    \
+    GETTER(VariableDefinition, Classes, Ptr<VariableClassFlags>, classes)                      \
+    SETTER(VariableDefinition, ConstantUnit, const Text&, constantUnit)                        \
+    SETTER(VariableDefinition, Help, const Text&, help)                                        \
+    SETTER(VariableDefinition, Label, const Text&, label)                                      \
+    OWN(void, SetActions, (const Ptr<ReferenceList>& actions, Int32 actionKind, Int32 option)) \
+    GETTER(VariableDefinition, Type, Ptr<TypeDescriptor>, type)                                \
+    SETTER(VariableDefinition, Type, const Ptr<TypeDescriptor>&, type)                         \
+    GETTER(VariableDefinition, Valid, HostBool, valid)                                         \
+    SETTER(VariableDefinition, Valid, HostBool, valid)                                         \
+    OWN(void, Handling, (Int32 index, HostBool value))                                         \
+    SETTER(VariableDefinition, Reference, const Ptr<ItemReference>&, reference)                \
+    OWN(Ptr<ItemView>, AsItem, ())                                                             \
+    GETTER(VariableDefinition, Value, Variant, value)
 struct VariableDefinition : IUnknown {
     static constexpr Guid iid = guid("53E47713-8A46-4618-8BA4-F6BF4F85791C");
     static constexpr Guid clsid = guid("9439C1CD-5332-4AA2-B705-0C7CE8D76C5C");
-    virtual Ptr<VariableClassFlags> Classes() = 0;
-    virtual void ConstantUnit(const Text& unit) = 0;
-    virtual void Help(const Text& text) = 0;
-    virtual void Label(const Text& text) = 0;
-    virtual void SetActions(const Ptr<ReferenceList>& actions, Int32 actionKind, Int32 option) = 0;
-    virtual Ptr<TypeDescriptor> Type() = 0;
-    virtual void Type(const Ptr<TypeDescriptor>& type) = 0;
-    virtual HostBool Valid() = 0;
-    virtual void Valid(HostBool valid) = 0;
-    virtual void Handling(Int32 index, HostBool value) = 0;
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
-    virtual Variant Value() = 0;
+    QBX_DECLARE_MEMBERS(VariableDefinition)
 };
 
 // ---------------------------------------------------------------- commands
 
+// Reference is set to Nothing after a failed reference resolution.
+#define QBX_MEMBERS_DataItem(GETTER, SETTER, OWN)                     \
+    SETTER(DataItem, Mask, Int32, mask)                               \
+    SETTER(DataItem, Index, HostBool, index)                          \
+    SETTER(DataItem, Info, HostBool, info)                            \
+    SETTER(DataItem, Init, Int32, init)                               \
+    SETTER(DataItem, Value, const Variant&, value)                    \
+    SETTER(DataItem, Reference, const Ptr<ItemReference>&, reference)
 struct DataItem : IUnknown {
     static constexpr Guid iid = guid("DD5CB9B1-A8DD-40AB-9B5A-13276AF39AD7");
     static constexpr Guid clsid = guid("1C8B6558-86FF-40F5-B6ED-249E01C8CC95");
-    virtual void Mask(Int32 mask) = 0;
-    virtual void Index(HostBool value) = 0;
-    virtual void Info(HostBool value) = 0;
-    virtual void Init(Int32 kind) = 0;
-    virtual void Value(const Variant& value) = 0;
-    // Nothing after a failed reference resolution.
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
+    QBX_DECLARE_MEMBERS(DataItem)
 };
 
 struct DataItemList : IUnknown {
@@ -229,14 +258,16 @@ struct DataItemList : IUnknown {
     virtual void Add(const Ptr<DataItem>& item, Int32 before, Int32 after) = 0;
 };
 
+#define QBX_MEMBERS_Transaction(GETTER, SETTER, OWN)                \
+    SETTER(Transaction, Number, Int32, number)                      \
+    GETTER(Transaction, Request, Ptr<DataItemList>, request)        \
+    SETTER(Transaction, Request, const Ptr<DataItemList>&, request) \
+    GETTER(Transaction, Reply, Ptr<DataItemList>, reply)            \
+    SETTER(Transaction, Reply, const Ptr<DataItemList>&, reply)
 struct Transaction : IUnknown {
     static constexpr Guid iid = guid("E9F8FF91-7CD8-4C13-B3B3-45581D531B06");
     static constexpr Guid clsid = guid("00E086B6-4473-4BF2-8709-F2CDDFCBDDBA");
-    virtual void Number(Int32 number) = 0;
-    virtual Ptr<DataItemList> Request() = 0;
-    virtual void Request(const Ptr<DataItemList>& list) = 0;
-    virtual Ptr<DataItemList> Reply() = 0;
-    virtual void Reply(const Ptr<DataItemList>& list) = 0;
+    QBX_DECLARE_MEMBERS(Transaction)
 };
 
 struct TransactionList : IUnknown {
@@ -244,13 +275,15 @@ struct TransactionList : IUnknown {
     virtual void Add(const Ptr<Transaction>& transaction) = 0;
 };
 
+#define QBX_MEMBERS_ResponseCode(GETTER, SETTER, OWN)           \
+    SETTER(ResponseCode, Value, Int32, value)                   \
+    SETTER(ResponseCode, Description, const Text&, description) \
+    SETTER(ResponseCode, Help, const Text&, help)               \
+    SETTER(ResponseCode, Type, Int32, type)
 struct ResponseCode : IUnknown {
     static constexpr Guid iid = guid("E668B141-0B03-4BD3-8CA9-F647384D557A");
     static constexpr Guid clsid = guid("6F93FF7B-373A-4C35-B3FA-921B4192D48F");
-    virtual void Value(Int32 value) = 0;
-    virtual void Description(const Text& text) = 0;
-    virtual void Help(const Text& text) = 0;
-    virtual void Type(Int32 type) = 0;
+    QBX_DECLARE_MEMBERS(ResponseCode)
 };
 
 struct ResponseCodeList : IUnknown {
@@ -259,25 +292,29 @@ struct ResponseCodeList : IUnknown {
     virtual void Add(const Ptr<ResponseCode>& code) = 0;
 };
 
+#define QBX_MEMBERS_CommandDefinition(GETTER, SETTER, OWN)                                \
+    SETTER(CommandDefinition, Number, Int32, number)                                      \
+    GETTER(CommandDefinition, Transactions, Ptr<TransactionList>, transactions)           \
+    GETTER(CommandDefinition, ResponseCodes, Ptr<ResponseCodeList>, responseCodes)        \
+    SETTER(CommandDefinition, ResponseCodes, const Ptr<ResponseCodeList>&, responseCodes) \
+    OWN(void, Init, (const Ptr<ItemReference>& reference, Int32 a, Int32 b))              \
+    SETTER(CommandDefinition, Operation, Int32, operation)                                \
+    OWN(Ptr<ItemView>, AsItem, ())
 struct CommandDefinition : IUnknown {
     static constexpr Guid iid = guid("29D1D983-F0C9-427E-9A68-DB10BEBA5591");
     static constexpr Guid clsid = guid("7FE08CD9-8894-42E4-A37C-0BBC3F9039AC");
-    virtual void Number(Int32 number) = 0;
-    virtual Ptr<TransactionList> Transactions() = 0;
-    virtual Ptr<ResponseCodeList> ResponseCodes() = 0;
-    virtual void ResponseCodes(const Ptr<ResponseCodeList>& list) = 0;
-    virtual void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) = 0;
-    virtual void Operation(Int32 operation) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
+    QBX_DECLARE_MEMBERS(CommandDefinition)
 };
 
 // ---------------------------------------------------------------- menus, collections, arrays
 
+#define QBX_MEMBERS_MenuItem(GETTER, SETTER, OWN)                     \
+    SETTER(MenuItem, Reference, const Ptr<ItemReference>&, reference) \
+    OWN(void, Qualifier, (Int32 code, HostBool value))
 struct MenuItem : IUnknown {
     static constexpr Guid iid = guid("9DF5AE3C-B0EC-4F1A-B9C5-94840FADEF25");
     static constexpr Guid clsid = guid("0A7FD19D-CE35-48C4-9973-8DAF8D8361B2");
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
-    virtual void Qualifier(Int32 code, HostBool value) = 0;
+    QBX_DECLARE_MEMBERS(MenuItem)
 };
 
 struct MenuItemList : IUnknown {
@@ -286,23 +323,27 @@ struct MenuItemList : IUnknown {
     virtual void Add(const Ptr<MenuItem>& item, Int32 a, Int32 b) = 0;
 };
 
+#define QBX_MEMBERS_MenuDefinition(GETTER, SETTER, OWN)                     \
+    GETTER(MenuDefinition, Items, Ptr<MenuItemList>, items)                 \
+    SETTER(MenuDefinition, Items, const Ptr<MenuItemList>&, items)          \
+    SETTER(MenuDefinition, Label, const Text&, label)                       \
+    SETTER(MenuDefinition, Reference, const Ptr<ItemReference>&, reference) \
+    OWN(Ptr<ItemView>, AsItem, ())
 struct MenuDefinition : IUnknown {
     static constexpr Guid iid = guid("71A9BCB3-6585-4712-9427-628AFB756EAE");
     static constexpr Guid clsid = guid("F0EFD2DA-C41E-4B4B-87AD-6277F03DA79B");
-    virtual Ptr<MenuItemList> Items() = 0;
-    virtual void Items(const Ptr<MenuItemList>& list) = 0;
-    virtual void Label(const Text& text) = 0;
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
+    QBX_DECLARE_MEMBERS(MenuDefinition)
 };
 
+#define QBX_MEMBERS_CollectionEntry(GETTER, SETTER, OWN)                     \
+    SETTER(CollectionEntry, Name, const Text&, name)                         \
+    SETTER(CollectionEntry, Description, const Text&, description)           \
+    SETTER(CollectionEntry, Help, const Text&, help)                         \
+    SETTER(CollectionEntry, Reference, const Ptr<ItemReference>&, reference)
 struct CollectionEntry : IUnknown {
     static constexpr Guid iid = guid("DE9F05D9-A87F-47D9-A778-32140C990001");
     static constexpr Guid clsid = guid("6C4CA507-CF6F-4318-8A3E-DC11980B5A5E");
-    virtual void Name(const Text& name) = 0;
-    virtual void Description(const Text& text) = 0;
-    virtual void Help(const Text& text) = 0;
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
+    QBX_DECLARE_MEMBERS(CollectionEntry)
 };
 
 struct CollectionEntryList : IUnknown {
@@ -311,42 +352,50 @@ struct CollectionEntryList : IUnknown {
     virtual void Add(const Ptr<CollectionEntry>& entry) = 0;
 };
 
+#define QBX_MEMBERS_CollectionDefinition(GETTER, SETTER, OWN)                     \
+    GETTER(CollectionDefinition, Members, Ptr<CollectionEntryList>, members)      \
+    OWN(void, Members, (const Ptr<CollectionEntryList>& list))                    \
+    SETTER(CollectionDefinition, Label, const Text&, label)                       \
+    SETTER(CollectionDefinition, Reference, const Ptr<ItemReference>&, reference) \
+    OWN(Ptr<ItemView>, AsItem, ())
 struct CollectionDefinition : IUnknown {
     static constexpr Guid iid = guid("E149AA3C-CAC2-41F6-9422-A95A28C23D57");
     static constexpr Guid clsid = guid("0F81EFDD-0F51-4541-A3EB-E2043F5011DE");
-    virtual Ptr<CollectionEntryList> Members() = 0;
-    virtual void Members(const Ptr<CollectionEntryList>& list) = 0;
-    virtual void Label(const Text& text) = 0;
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
+    QBX_DECLARE_MEMBERS(CollectionDefinition)
 };
 
+#define QBX_MEMBERS_ArrayEntry(GETTER, SETTER, OWN)                     \
+    GETTER(ArrayEntry, Index, Int16, index)                             \
+    SETTER(ArrayEntry, Index, Int16, index)                             \
+    SETTER(ArrayEntry, Description, const Text&, description)           \
+    SETTER(ArrayEntry, Help, const Text&, help)                         \
+    SETTER(ArrayEntry, Reference, const Ptr<ItemReference>&, reference)
 struct ArrayEntry : IUnknown {
     static constexpr Guid iid = guid("A424A6FE-1A8A-4FC0-B4F7-CFFC5F806249");
     static constexpr Guid clsid = guid("0AC123E6-84E7-4640-BDA6-EA901BD5ADF7");
-    virtual Int16 Index() = 0;
-    virtual void Index(Int16 index) = 0;
-    virtual void Description(const Text& text) = 0;
-    virtual void Help(const Text& text) = 0;
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
+    QBX_DECLARE_MEMBERS(ArrayEntry)
 };
 
+// Enumerate gives the elements from first to last (the host's enumeration).
+#define QBX_MEMBERS_ArrayEntryList(GETTER, SETTER, OWN)                    \
+    OWN(void, Add, (const Ptr<ArrayEntry>& entry, Int32 a, Int32 b))       \
+    GETTER(ArrayEntryList, Enumerate, std::vector<Ptr<ArrayEntry>>, items)
 struct ArrayEntryList : IUnknown {
     static constexpr Guid iid = guid("F78CECCD-B492-47D0-A3EE-B9B3A1C4CC6E");
     static constexpr Guid clsid = guid("33CB197C-E33B-45B4-AF73-B9BE99610A48");
-    virtual void Add(const Ptr<ArrayEntry>& entry, Int32 a, Int32 b) = 0;
-    // The elements from first to last (the host's enumeration).
-    virtual std::vector<Ptr<ArrayEntry>> Enumerate() = 0;
+    QBX_DECLARE_MEMBERS(ArrayEntryList)
 };
 
+#define QBX_MEMBERS_ArrayDefinition(GETTER, SETTER, OWN)                     \
+    SETTER(ArrayDefinition, Label, const Text&, label)                       \
+    GETTER(ArrayDefinition, Elements, Ptr<ArrayEntryList>, elements)         \
+    OWN(void, Elements, (const Ptr<ArrayEntryList>& list))                   \
+    SETTER(ArrayDefinition, Reference, const Ptr<ItemReference>&, reference) \
+    OWN(Ptr<ItemView>, AsItem, ())
 struct ArrayDefinition : IUnknown {
     static constexpr Guid iid = guid("2ED13D44-6B37-4FF8-B343-691472BFBD79");
     static constexpr Guid clsid = guid("E6108F9B-3741-497B-8600-CB4A45E4F343");
-    virtual void Label(const Text& text) = 0;
-    virtual Ptr<ArrayEntryList> Elements() = 0;
-    virtual void Elements(const Ptr<ArrayEntryList>& list) = 0;
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
+    QBX_DECLARE_MEMBERS(ArrayDefinition)
 };
 
 // ---------------------------------------------------------------- relations
@@ -357,25 +406,29 @@ struct RelationItemList : IUnknown {
     virtual void Add(const Ptr<ItemReference>& reference) = 0;
 };
 
+#define QBX_MEMBERS_RefreshRelationDefinition(GETTER, SETTER, OWN)                     \
+    GETTER(RefreshRelationDefinition, LeftItems, Ptr<RelationItemList>, left)          \
+    SETTER(RefreshRelationDefinition, LeftItems, const Ptr<RelationItemList>&, left)   \
+    GETTER(RefreshRelationDefinition, RightItems, Ptr<RelationItemList>, right)        \
+    SETTER(RefreshRelationDefinition, RightItems, const Ptr<RelationItemList>&, right) \
+    OWN(void, Init, (const Ptr<ItemReference>& reference, Int32 a, Int32 b))           \
+    OWN(Ptr<ItemView>, AsItem, ())
 struct RefreshRelationDefinition : IUnknown {
     static constexpr Guid iid = guid("27B73E28-B221-481B-8D13-99DA6223CFC3");
     static constexpr Guid clsid = guid("1C577F41-D9F1-4FE0-9A45-FDD023CAAB7F");
-    virtual Ptr<RelationItemList> LeftItems() = 0;
-    virtual void LeftItems(const Ptr<RelationItemList>& list) = 0;
-    virtual Ptr<RelationItemList> RightItems() = 0;
-    virtual void RightItems(const Ptr<RelationItemList>& list) = 0;
-    virtual void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
+    QBX_DECLARE_MEMBERS(RefreshRelationDefinition)
 };
 
+#define QBX_MEMBERS_UnitRelationDefinition(GETTER, SETTER, OWN)                           \
+    GETTER(UnitRelationDefinition, Dependents, Ptr<RelationItemList>, dependents)         \
+    SETTER(UnitRelationDefinition, Dependents, const Ptr<RelationItemList>&, dependents)  \
+    SETTER(UnitRelationDefinition, UnitVariable, const Ptr<ItemReference>&, unitVariable) \
+    OWN(void, Init, (const Ptr<ItemReference>& reference, Int32 a, Int32 b))              \
+    OWN(Ptr<ItemView>, AsItem, ())
 struct UnitRelationDefinition : IUnknown {
     static constexpr Guid iid = guid("31036A71-7A8C-4461-8781-5820FEE01AC9");
     static constexpr Guid clsid = guid("498CD7B1-B9A4-4266-A0D2-C5EB2F93FE5A");
-    virtual Ptr<RelationItemList> Dependents() = 0;
-    virtual void Dependents(const Ptr<RelationItemList>& list) = 0;
-    virtual void UnitVariable(const Ptr<ItemReference>& reference) = 0;
-    virtual void Init(const Ptr<ItemReference>& reference, Int32 a, Int32 b) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
+    QBX_DECLARE_MEMBERS(UnitRelationDefinition)
 };
 
 // ---------------------------------------------------------------- methods
@@ -385,15 +438,17 @@ struct MethodClassFlags : IUnknown {
     virtual void Flag(Int32 index, HostBool value) = 0;
 };
 
+#define QBX_MEMBERS_MethodDefinition(GETTER, SETTER, OWN)                     \
+    GETTER(MethodDefinition, Classes, Ptr<MethodClassFlags>, classes)         \
+    SETTER(MethodDefinition, Label, const Text&, label)                       \
+    SETTER(MethodDefinition, Help, const Text&, help)                         \
+    GETTER(MethodDefinition, Valid, HostBool, valid)                          \
+    SETTER(MethodDefinition, Reference, const Ptr<ItemReference>&, reference) \
+    OWN(Ptr<ItemView>, AsItem, ())
 struct MethodDefinition : IUnknown {
     static constexpr Guid iid = guid("1298B72F-778F-4C42-A474-5E869F3D1ACD");
     static constexpr Guid clsid = guid("77BEB3DF-D89F-4AFA-BCED-04E8C9BF6036");
-    virtual Ptr<MethodClassFlags> Classes() = 0;
-    virtual void Label(const Text& text) = 0;
-    virtual void Help(const Text& text) = 0;
-    virtual HostBool Valid() = 0;
-    virtual void Reference(const Ptr<ItemReference>& reference) = 0;
-    virtual Ptr<ItemView> AsItem() = 0;
+    QBX_DECLARE_MEMBERS(MethodDefinition)
 };
 
 struct DataBuffer : IUnknown {

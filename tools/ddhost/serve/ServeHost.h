@@ -56,6 +56,14 @@ public:
     Reply identity(const std::string& language);
     // The BMP file of "device" or "manufacturer"; nullopt for another name.
     std::optional<std::string> icon(const std::string& which);
+    // The configuration report of the live host, as a printable HTML page.
+    std::string report(const std::string& language);
+    // The live host's configuration as a dataset file; 409 without an identified device.
+    Reply dataset();
+    // The configuration values in which dataset file `file` and the live host differ, units first,
+    // with labels and shown values in `language` and the file's value to write:
+    // {differences: [{name, label, file, device, value}]}; 422 for a file refused.
+    Reply compareDataset(const std::string& file, const std::string& language);
     // root_menu (live), offline_root_menu (offline), the menus that StdMenuEntry names, then the
     // menus reached from none of them, each with its sub-menus.
     Reply menuTree(const std::string& language);

@@ -250,6 +250,20 @@ void WebServer::routes() {
         res.set_header("Cache-Control", "no-store");
         res.set_content(*bmp, "image/bmp");
     });
+    s.Get("/api/dataset", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.dataset()); });
+    s.Post("/api/dataset/compare", [this](const httplib::Request& req, httplib::Response& res) {
+        auto lang = languageOf(req, options_.language);
+        if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
+        send(res, host_.compareDataset(req.body, *lang));
+    });
+    // The report is a page of its own: its styles and its icon are inside it.
+    s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
+        auto lang = languageOf(req, options_.language);
+        if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
+        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(host_.report(*lang), "text/html; charset=utf-8");
+    });
     s.Get("/api/menus", withLanguage([this](const httplib::Request&, const std::string& lang) {
               return host_.menuTree(lang);
           }));

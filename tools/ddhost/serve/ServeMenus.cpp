@@ -161,10 +161,19 @@ Reply ServeHost::menuTree(const std::string& language) {
         node["dataset"] = datasetName(offline);
         device.push_back(std::move(node));
     }
+    // The host's standard entries: a shortcut to a menu that the device's tree holds, else the
+    // menu's own tree, shown here only.
     std::map<std::string, std::vector<int>> ids;
     json hostMenus = json::array();
     for (const std::string& name : stdMenuNames(ids)) {
-        json node = host_.object<MenuDefinitionObject>(name) ? nodeOf(name) : json{{"name", name}, {"missing", true}};
+        json node;
+        if (!host_.object<MenuDefinitionObject>(name)) {
+            node = {{"name", name}, {"missing", true}};
+        } else if (reached.contains(name)) {
+            node = {{"name", name}, {"label", languageSection(computeMenu(host_, name).label, language)}, {"shortcut", true}};
+        } else {
+            node = nodeOf(name);
+        }
         node["stdMenuIds"] = ids[name];
         hostMenus.push_back(std::move(node));
     }

@@ -14,6 +14,8 @@ const state = {
   trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
   offlineSince: null,  // when the device was lost
   trendPaused: false,
+  deviceState: 'none',  // the device behind the live tree: none, connecting, uploading, online, ...
+  methodLabels: {},  // method name -> the label its menu row shows
 };
 const trendPoints = 120;
 
@@ -62,8 +64,9 @@ async function loadIdentity() {
   state.lang = [...$('language').options].some((o) => o.value === asked) ? asked : data.language;
   $('language').value = state.lang;
   $('device-name').textContent = data.deviceName;
-  $('device-meta').textContent = [data.deviceDescription, data.manufacturerName, 'version' + data.localVersion,
-    data.serverName].join(' · ');
+  $('device-meta').textContent = [data.deviceDescription, data.manufacturerName].join(' · ');
+  // The library behind the page, for a support request: only in the About box.
+  $('about-text').textContent = `Device description library ${data.serverName}, version ${String(data.localVersion).trim()}`;
   state.connection = data.connection;
   $('connection').textContent = data.connection;
   for (const which of ['device', 'manufacturer']) {
@@ -89,6 +92,7 @@ function showConnection(data) {
     uploading: `uploading ${p.done} of ${p.total}` + (p.text ? ` (${p.text})` : ''),
     online: 'online', lost: 'offline' + since, reconnecting: 'reconnecting…' + since,
   }[data.state] || '';
+  state.deviceState = data.state;
   const box = $('connection-state');
   box.className = 'state ' + data.state;
   box.textContent = text;
@@ -125,8 +129,15 @@ function treeNode(node, dataset = 'live') {
   if (node.dataset) dataset = node.dataset;
   if (node.missing && node.stdMenuIds && node.stdMenuIds.includes(6)) return statusPaneLink(node);
   if (node.missing) {
-    return element('li', {}, element('span', { class: 'missing', title: 'StdMenuEntry ' + node.stdMenuIds.join(', ') },
-      `${node.name} (not a menu of this component)`));
+    return element('li', {}, element('span', { class: 'missing', title: 'a menu that hosts show: ' + node.name },
+      `${node.name} (this device has no such menu)`));
+  }
+  // A host's standard entry that the device's tree holds: it opens that menu, it is no copy of it.
+  if (node.shortcut) {
+    return element('li', {}, element('button', {
+      class: 'menu-link shortcut', type: 'button', dataset: { menu: node.name, shortcut: 'true' },
+      title: 'opens ' + node.name + ' in the device\'s menus', onclick: () => showMenu(node.name, 'live'),
+    }, '→ ' + (node.label || node.name)));
   }
   const ids = node.stdMenuIds ? ` [${node.stdMenuIds.join(', ')}]` : '';
   const selected = node.name === state.menu && dataset === state.dataset;
@@ -143,7 +154,7 @@ function treeNode(node, dataset = 'live') {
 
 async function loadTree() {
   const { data } = await api('GET', withLang('/api/menus'));
-  const groups = [['Device (live and offline)', data.device], ['Host menus (StdMenuEntry)', data.host], ['More menus', data.other]];
+  const groups = [['Device menus', data.device], ['Shortcuts', data.host], ['More menus', data.other]];
   $('tree').replaceChildren(...groups.flatMap(([title, menus]) =>
     [element('h3', {}, title), element('ul', {}, menus.map((menu) => treeNode(menu)))]));
 }
@@ -189,7 +200,11 @@ function editControl(v) {
         'aria-label': v.label, title: `edit format ${type.editFormat}` +
           (type.min !== undefined ? `, from ${type.min}` : '') + (type.max !== undefined ? ` to ${type.max}` : ''),
       });
-      return [input, () => (input.value.trim() === '' ? null : Number(input.value))];
+      // Surplus decimals are refused, never rounded: the value written is the value typed.
+      const rule = type.decimals === undefined ? null : element('span', { class: 'hint decimals' },
+        type.decimals === 0 ? 'whole numbers; decimals are refused, not rounded'
+          : `at most ${type.decimals} decimals; more are refused, not rounded`);
+      return [element('span', {}, input, rule), () => (input.value.trim() === '' ? null : Number(input.value))];
     }
     case 'packedAscii': {
       const input = element('input', { type: 'text', value: v.value ?? '', disabled, 'aria-label': v.label });
@@ -200,14 +215,27 @@ function editControl(v) {
       return [element('span', {}, input, counter), () => input.value];
     }
     case 'date': {
-      // The host holds dates as DD.MM.YYYY; the date field works in YYYY-MM-DD.
-      const shown = typeof v.value === 'string' ? v.value.split('.').reverse().join('-') : '';
-      const input = element('input', { type: 'date', value: shown, disabled, 'aria-label': v.label });
-      return [input, () => input.value.split('-').reverse().join('.')];
+      // Dates are DD.MM.YYYY everywhere: in the value column, here and on the command line (a
+      // browser's date field would show the browser's own format).
+      const input = element('input', {
+        type: 'text', value: typeof v.value === 'string' ? v.value : '', disabled, placeholder: 'DD.MM.YYYY',
+        pattern: '[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}', size: 10, 'aria-label': v.label,
+      });
+      return [input, () => input.value.trim()];
     }
     default:
       return [null, null];
   }
+}
+
+// A missing value. Once the device's values are read, a value still missing is one that none of
+// the device's read commands carries: the page says so rather than showing a bare dash.
+function noValue() {
+  const unsupported = state.dataset === 'live' && state.deviceState === 'online';
+  return element('span', {
+    class: 'no-value' + (unsupported ? ' unsupported' : ''),
+    title: unsupported ? 'None of the device\'s read commands carries this value.' : 'No value yet.',
+  }, unsupported ? '— not reported by this device' : '—');
 }
 
 function variableRow(v) {
@@ -220,7 +248,7 @@ function variableRow(v) {
     element('span', { class: 'label-text' }, v.label || v.name), ' ', element('span', { class: 'item-name' }, `[${v.name}]`),
     v.writable ? null : element('span', { class: 'tag read-only' }, 'read-only'),
     v.valid ? null : element('span', { class: 'tag invalid' }, 'invalid'));
-  const valueCell = element('td', { class: 'value' }, v.value === null ? '—' : v.text);
+  const valueCell = element('td', { class: 'value' }, v.value === null ? noValue() : v.text);
   const unitCell = element('td', { class: 'unit' }, v.unit);
   const editCell = element('td', {});
   if (v.writable) {
@@ -245,6 +273,7 @@ function entryRow(entry) {
           onclick: () => showMenu(entry.name, state.dataset) },
           '▸ ' + (entry.label || entry.name))));
     case 'method':
+      if (entry.label) state.methodLabels[entry.name] = entry.label;
       return element('tr', { class: 'method', dataset: { name: entry.name } },
         element('td', { title: entry.help || '' }, entry.label, ' ', element('span', { class: 'item-name' }, `[${entry.name}]`)),
         element('td', { colspan: 3 }, element('button', { type: 'button', class: 'run', onclick: () => runMethod(entry.name) }, 'Run')));
@@ -304,6 +333,11 @@ async function writeValue(name, value, message) {
 
 // ---------------------------------------------------------------- method runs
 
+// A method as users know it: by the label its menu shows, else by its name.
+function methodText(name) {
+  return state.methodLabels[name] || name;
+}
+
 async function runMethod(name) {
   const { status, data } = await api('POST', withDataset('/api/methods/' + encodeURIComponent(name) + '/run'), {});
   if (status !== 202) $('run-state').textContent = data.error;
@@ -316,7 +350,7 @@ async function pollRun() {
   box.classList.toggle('running', data.running);
   box.classList.toggle('failed', !data.running && !['none', 'finished', 'written'].includes(data.outcome));
   box.textContent = data.run === 0 ? 'No method has run yet.' :
-    data.running ? `${data.method} is running…` : `${data.method}: ${data.outcome}`;
+    data.running ? `${methodText(data.method)} is running…` : `${methodText(data.method)}: ${data.outcome}`;
   $('abort').disabled = !data.running;
   const ended = state.running && !data.running;
   state.running = data.running;
@@ -327,10 +361,10 @@ async function pollRun() {
 
 function logText(e) {
   switch (e.kind) {
-    case 'run': return `▶ ${e.method} (${e.why})`;
+    case 'run': return `▶ ${methodText(e.method)} (${e.why})`;
     case 'send': return `→ command ${e.command} ${e.name}`;
     case 'response': return `← command ${e.command}: response code ${e.code}` + (e.description ? ` – ${e.description}` : '');
-    case 'end': return `■ ${e.method} ${e.outcome}` + (e.error ? `: ${e.error}` : '');
+    case 'end': return `■ ${methodText(e.method)} ${e.outcome}` + (e.error ? `: ${e.error}` : '');
     case 'write': return `✎ ${e.variable} := ${JSON.stringify(e.value)}` + (e.offline ? ' (offline dataset)' : '');
     case 'written': return `✓ ${e.message}`;
     case 'rejected': return `✗ rejected, nothing sent: ${e.message}`;
@@ -447,6 +481,69 @@ async function start() {
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
   $('trend-pause').addEventListener('click', () => toggleTrendPause());
   $('trend-csv').addEventListener('click', () => exportTrendCsv());
+  // The device's configuration, downloaded by the browser as a dataset file.
+  $('save-dataset').addEventListener('click', async () => {
+    const { status, data } = await api('GET', '/api/dataset');
+    if (status !== 200) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([JSON.stringify(data, null, 2) + '\n'], { type: 'application/json' }));
+    link.download = (data.device.tag || 'device') + '.json';
+    link.click();
+  });
+  // A dataset file compared with the device: the rows that differ.
+  $('compare-file').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    $('compare').hidden = false;
+    $('differences').tBodies[0].replaceChildren();
+    let body;
+    try {
+      body = JSON.parse(await file.text());
+    } catch (e) {
+      $('compare-state').textContent = file.name + ': not a dataset: ' + e.message;
+      return;
+    }
+    const { status, data } = await api('POST', withLang('/api/dataset/compare'), body);
+    if (status !== 200) {
+      $('compare-state').textContent = file.name + ': ' + data.error;
+      return;
+    }
+    $('compare-state').textContent = file.name + ': ' +
+      (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
+    state.differences = data.differences.filter((d) => d.value !== null);
+    $('download-dataset').hidden = state.differences.length === 0;
+    $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
+      element('tr', { class: 'changed', dataset: { name: d.name } },
+        element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'),
+        element('td', { class: 'outcome' }))));
+    event.target.value = '';
+  });
+  // The file's values to the device, after a confirmation that lists every change; each write
+  // goes through the same write as a Set and shows its outcome on its row.
+  $('download-dataset').addEventListener('click', async () => {
+    const changes = state.differences;
+    const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
+    if (!window.confirm(`Download ${changes.length} changes to the device?\n\n${list}`)) return;
+    $('download-dataset').hidden = true;
+    let refused = 0;
+    for (const [i, d] of changes.entries()) {
+      $('compare-state').textContent = `downloading ${i + 1}/${changes.length}: ${d.label}`;
+      const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
+      const cell = document.querySelector(`#differences tr[data-name="${d.name}"] .outcome`);
+      cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
+      cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
+      if (data.outcome !== 'written') refused += 1;
+    }
+    $('compare-state').textContent = `downloaded: ${changes.length - refused} written, ${refused} not written`;
+  });
+  // The report opens as a page of its own, to print from there. A server that needs its token
+  // gets it in the request's header only: its report comes as a copy, which this page's content
+  // policy shows without the report's own styles.
+  $('print-report').addEventListener('click', async () => {
+    if (!state.token) return window.open(withLang('/api/report'), '_blank');
+    const { status, data } = await api('GET', withLang('/api/report'));
+    if (status === 200) window.open(URL.createObjectURL(data), '_blank');
+  });
   $('token-form').addEventListener('submit', (event) => {
     event.preventDefault();
     state.token = $('token').value;

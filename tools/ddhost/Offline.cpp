@@ -1,0 +1,69 @@
+// ddhost new FILE / set FILE NAME=VALUE...: a dataset prepared at the desk, without a device. The
+// values are checked by the same write policy as a write to the device.
+#include <iostream>
+
+#include "session/WritePolicy.h"
+#include "tools/ddhost/Datasets.h"
+
+namespace ddhost {
+
+namespace {
+
+// `base` with the configuration values that `host` holds now; a variable without a value keeps
+// its entry of `base`.
+session::Dataset recaptured(QBXHartComps::memory::Host& host, session::Dataset base) {
+    for (auto& [name, value] : session::captureDataset(host, "en").configuration) base.configuration[name] = value;
+    return base;
+}
+
+}  // namespace
+
+int runNew(Context& context, const Args& args) {
+    if (args.size() != 1 || args[0].starts_with("-")) throw Failure(ExitUsage, "new: expected FILE");
+    Session session(context, {});
+    session::Dataset base;
+    base.component = componentIdentity(context, session);
+    base.device.when = session::utcNow();
+    // The component gives its variables no values before a device does: every configuration
+    // variable is there without a value (null), for `set` to fill; a download leaves those alone.
+    for (const session::ConfigurationVariable& c : session::configurationVariables(session.host()))
+        base.configuration[c.name] = session::DatasetValue{nullptr, "", ""};
+    const session::Dataset dataset = recaptured(session.host(), base);
+    storeDataset(args[0], dataset);
+    context.out << "wrote " << dataset.configuration.size() << " configuration variables to " << args[0] << "\n";
+    return ExitOk;
+}
+
+int runSet(Context& context, const Args& args) {
+    if (args.size() < 2) throw Failure(ExitUsage, "set: expected FILE NAME=VALUE...");
+    Session session(context, {});
+    QBXHartComps::memory::Host& host = session.host();
+    const session::Dataset base = loadDataset(args[0], componentIdentity(context, session));
+    try {
+        session::applyDataset(host, base);
+    } catch (const session::DatasetError& e) {
+        throw Failure(ExitUsage, args[0] + ": " + e.what() + "; nothing was written");
+    }
+    for (std::size_t at = 1; at < args.size(); ++at) {
+        const std::size_t eq = args[at].find('=');
+        if (eq == std::string::npos || eq == 0) throw Failure(ExitUsage, "set: " + args[at] + ": expected NAME=VALUE");
+        const std::string name = args[at].substr(0, eq);
+        if (!base.configuration.contains(name) && !host.variable(name))
+            throw Failure(ExitUsage, "set: no variable named " + name);
+        const session::VariableView view = session::computeVariable(host, name);
+        auto checked = session::checkEdit(view, session::inputFromText(view, args[at].substr(eq + 1)));
+        if (auto* rejected = std::get_if<session::Rejection>(&checked))
+            throw Failure(ExitUsage, "set: " + name + ": " + rejected->message + "; nothing was written");
+        host.setValue(name, std::get<platform::Variant>(checked));
+    }
+    session::Dataset dataset = recaptured(host, base);
+    for (std::size_t at = 1; at < args.size(); ++at) {
+        const std::string name = args[at].substr(0, args[at].find('='));
+        if (!dataset.configuration.contains(name))
+            throw Failure(ExitUsage, "set: " + name + " is not a configuration variable; nothing was written");
+    }
+    storeDataset(args[0], dataset);
+    return ExitOk;
+}
+
+}  // namespace ddhost

@@ -1,0 +1,207 @@
+#include "tools/ddhost/serve/ServeReport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "session/Dataset.h"
+#include "session/Language.h"
+#include "session/ReadView.h"
+#include "tools/ddhost/serve/ServeBitmap.h"
+#include "tools/ddhost/serve/ServeHostParts.h"
+
+namespace ddhost::serve {
+
+namespace {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::memory;
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string base64(const std::string& bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        std::uint32_t n = static_cast<std::uint8_t>(bytes[at]) << 16;
+        if (at + 1 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+        if (at + 2 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[at + 2]);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += at + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += at + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+constexpr const char* kStyle = R"(
+body { font-family: "DejaVu Sans", sans-serif; font-size: 10pt; margin: 0 auto; max-width: 60em; }
+header { display: flex; gap: 1em; align-items: center; border-bottom: 2px solid #333; }
+header img { width: 48px; height: 48px; image-rendering: pixelated; }
+dl.identity { display: grid; grid-template-columns: max-content auto max-content auto; gap: 0.1em 1em; }
+dl.identity dt { font-weight: bold; }
+dl.identity dd { margin: 0; }
+section { margin-left: 1em; }
+h2, h3, h4, h5 { margin: 0.6em 0 0.2em; break-after: avoid; }
+table { border-collapse: collapse; width: 100%; }
+td { border-bottom: 1px solid #ccc; padding: 0.1em 0.4em; vertical-align: top; }
+td.value { text-align: right; white-space: nowrap; }
+tr { break-inside: avoid; }
+@media print {
+  @page { size: A4; margin: 15mm 15mm 18mm;
+          @bottom-center { content: "Page " counter(page) " of " counter(pages); font-size: 9pt; } }
+  body { max-width: none; }
+}
+)";
+
+// The menu tree from one menu down, as nested sections with a table of variables each.
+class MenuTree {
+public:
+    MenuTree(Host& host, std::string_view language, std::ostream& out)
+        : host_(host), view_(host), language_(language), out_(out) {}
+
+    void menu(const std::string& name, int depth) {
+        auto* menu = host_.object<MenuDefinitionObject>(name);
+        if (!menu || std::find(path_.begin(), path_.end(), name) != path_.end() || !computed(name)) return;
+        const std::string label = menu->label ? session::languageSection(*menu->label, language_) : std::string();
+        const int level = std::min(depth + 2, 5);
+        out_ << "<section><h" << level << ">" << escaped(label.empty() ? name : label) << "</h" << level << ">\n";
+        path_.push_back(name);
+        bool rows = false;
+        auto* items = state<MenuItemListObject>(menu->items);
+        if (!items) return finish(rows);
+        for (const auto& entry : items->items) {
+            auto* item = state<MenuItemObject>(entry);
+            auto* ref = item && item->reference && *item->reference ? state<ItemReferenceObject>(*item->reference) : nullptr;
+            if (!ref || !host_.item(ref->name)) continue;
+            if (ref->kind == KindVariable) {
+                if (!rows) out_ << "<table>\n";
+                rows = true;
+                variable(ref->name);
+                continue;
+            }
+            if (rows) out_ << "</table>\n";
+            rows = false;
+            if (ref->kind == KindMenu) this->menu(ref->name, depth + 1);
+        }
+        finish(rows);
+    }
+
+private:
+    bool computed(const std::string& name) {
+        try {
+            host_.compute(name);
+            return true;
+        } catch (const std::exception&) {
+            return false;  // a menu the component cannot compute now is not shown
+        }
+    }
+
+    void finish(bool rows) {
+        if (rows) out_ << "</table>\n";
+        path_.pop_back();
+        out_ << "</section>\n";
+    }
+
+    void variable(const std::string& name) {
+        session::VariableView v;
+        try {
+            v = session::computeVariable(host_, name);
+        } catch (const std::exception&) {
+            return;  // a variable the component cannot compute now is not shown
+        }
+        const std::string label = session::languageSection(v.label, language_);
+        out_ << "<tr><td>" << escaped(label.empty() ? name : label) << "</td><td class=\"value\">"
+             << escaped(session::shownText(v, language_)) << "</td><td>" << escaped(view_.unit(v, language_))
+             << "</td></tr>\n";
+    }
+
+    Host& host_;
+    session::ReadView view_;
+    std::string language_;
+    std::ostream& out_;
+    std::vector<std::string> path_;
+};
+
+std::string shown(Host& host, const char* name, std::string_view language) {
+    if (!host.variable(name) || host.value(name).isEmpty()) return {};
+    try {
+        return session::shownText(session::computeVariable(host, name), language);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string hostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
+
+}  // namespace
+
+std::string configurationReport(Host& host, IKernelInformation& info, std::string_view source,
+                                std::string_view program, std::string_view language) {
+    std::ostringstream out;
+    const std::string deviceName = info.DeviceName();
+    std::string icon;
+    if (Ptr<platform::IPicture> picture = info.DeviceIcon()) {
+        try {
+            icon = "<img alt=\"\" src=\"data:image/bmp;base64," + base64(bmpFile(*picture)) + "\">";
+        } catch (const std::invalid_argument&) {
+            // a malformed icon is left out
+        }
+    }
+    const std::string tag = shown(host, "tag", language);
+    out << "<!DOCTYPE html>\n<html lang=\"" << escaped(language) << "\"><head><meta charset=\"utf-8\"><title>"
+        << escaped(tag + " " + deviceName) << "</title><style>" << kStyle << "</style></head><body>\n";
+    out << "<header>" << icon << "<h1>" << escaped(deviceName) << "</h1></header>\n<dl class=\"identity\">\n";
+    const std::pair<const char*, std::string> fields[] = {
+        {"Tag", tag},
+        {"Descriptor", shown(host, "descriptor", language)},
+        {"Device id", shown(host, "device_id", language)},
+        {"Manufacturer", info.ManufacturerName()},
+        {"Device revision", shown(host, "transmitter_revision", language)},
+        {"Software revision", shown(host, "software_revision", language)},
+        {"Hardware revision", shown(host, "hardware_revision", language)},
+        {"Universal revision", shown(host, "universal_revision", language)},
+        {"Description version", info.GetLocalVersion()},
+        {"Date", session::utcNow()},
+        {"Host", std::string(program) + " on " + hostName()},
+        {"Source", std::string(source)},
+    };
+    for (const auto& [name, value] : fields) out << "<dt>" << name << "</dt><dd>" << escaped(value) << "</dd>\n";
+    out << "</dl>\n";
+    MenuTree(host, language, out).menu("root_menu", 0);
+    out << "<section><h2>Status</h2><table>\n";
+    for (const char* name : {"device_status", "diagnostic_code", "last_diagnostic", "tank_status", "xmtr_specific_status_0",
+                             "xmtr_specific_status_1", "xmtr_specific_status_2"}) {
+        const std::string value = shown(host, name, language);
+        if (value.empty()) continue;
+        std::string label = session::languageSection(session::computeVariable(host, name).label, language);
+        out << "<tr><td>" << escaped(label.empty() ? name : label) << "</td><td class=\"value\">" << escaped(value)
+            << "</td></tr>\n";
+    }
+    out << "</table></section>\n</body></html>\n";
+    return out.str();
+}
+
+
+std::string ServeHost::report(const std::string& language) {
+    HostLock lock(*this);
+    return configurationReport(host_, *information_, link_ ? "the device" : "the host's values", "ddhost serve", language);
+}
+
+}  // namespace ddhost::serve

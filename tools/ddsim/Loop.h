@@ -1,0 +1,55 @@
+#pragma once
+// The simulated devices on a HART loop: a pseudo-terminal stands for the modem's serial port. Each
+// request frame (preambles, delimiter, address, command, byte count, data, checksum) goes to every
+// device; the one addressed answers after its turnaround, with preambles. One device may burst.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/ddsim/Responder.h"
+
+namespace ddsim {
+
+struct LineOptions {
+    bool realTiming = false;  // each character 11 bits at 1200 baud; else as fast as the pty goes
+    double noise = 0;         // the share of frames sent with one character garbled
+    std::optional<std::uint8_t> burstCommand;  // the first device bursts this command's reply
+    unsigned burstPeriodMs = 500;
+};
+
+class Loop {
+public:
+    // Opens the pseudo-terminal, raw; throws std::system_error.
+    Loop(std::vector<Responder*> devices, LineOptions options);
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    // The path a host opens as its serial port.
+    const std::string& path() const { return path_; }
+    // Answers requests and sends burst frames until `stopFd` becomes readable.
+    void serve(int stopFd);
+
+private:
+    // Takes received bytes; a whole request frame comes back once its checksum byte is in.
+    std::optional<Bytes> take(std::uint8_t byte);
+    void answer(const Bytes& request);
+    // Sends preambles and `frame`, at line speed with real timing, perhaps garbled by noise.
+    void send(const Bytes& frame);
+    void waitCharacters(std::size_t count) const;
+
+    std::vector<Responder*> devices_;
+    LineOptions options_;
+    int master_ = -1, slave_ = -1;
+    std::string path_;
+    int preambles_ = 0;  // before the frame being received
+    Bytes frame_;        // the frame being received, from its delimiter
+    std::chrono::steady_clock::time_point frameStart_;  // its first preamble
+    std::size_t received_ = 0;  // characters of the last whole request, preambles included
+    std::minstd_rand noise_{18};  // a fixed seed: a run garbles the same frames every time
+};
+
+}  // namespace ddsim

@@ -95,9 +95,9 @@ TEST_F(DdhostDevice, UploadShowsTheValuesByMenuThenWithVerboseEveryExchange) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(DdhostDevice, UploadShowsTheDeviceStatusWhereItChanges) {
+TEST_F(DdhostDevice, UploadVerboseShowsTheDeviceStatusWhereItChanges) {
     Simulator sim({"--status", "0x01"});
-    HostRun r = device(sim, {"upload"});
+    HostRun r = device(sim, {"upload", "--verbose"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bits = "device status 0x01 (Process applied to the primary variable is outside the operating limits of the field device)";
     const std::vector<std::string> lines = r.lines();

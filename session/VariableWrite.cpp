@@ -6,6 +6,7 @@
 
 #include "hostlib/HartCodec.h"
 #include "hostlib/HartErrors.h"
+#include "session/CommandLookup.h"
 #include "session/Language.h"
 
 namespace session {
@@ -37,13 +38,7 @@ std::optional<Int16> positionIn(Host& host, const std::string& index, const std:
 // texts of a tag command), for a matrix parameter at its own position; empty when no write
 // command carries it.
 std::vector<std::string> companionsOf(Host& host, const std::string& name) {
-    auto& log = host.state().diagnostics;
-    auto computed = [&](const std::string& command) {
-        const std::size_t logged = log.size();
-        Ptr<CommandDefinition> definition = host.state().computeCommand(command);
-        log.resize(logged);  // the host's own lookup, not a send
-        return definition;
-    };
+    auto computed = [&](const std::string& command) { return inspectCommand(host, command); };
     auto others = [&](const std::vector<std::string>& request) {
         std::vector<std::string> out;
         for (const std::string& v : request)

@@ -147,7 +147,8 @@ TEST_F(SerialLoop, ABurstingDevicesFramesAreNeverTakenForRepliesAndListenDecodes
     LoopSimulator loop({"--devices", "2", "--burst", "1", "--burst-period", "15"});
     HostRun upload = device(loop.url(), {"upload", "--json"});
     ASSERT_EQ(upload.exitCode, 0) << upload.err;
-    for (const Json& exchange : JsonReader::parse(upload.out)["exchanges"].items) EXPECT_EQ(exchange["retries"].number, 0);
+    const Json uploaded = JsonReader::parse(upload.out);
+    for (const Json& exchange : uploaded["exchanges"].items) EXPECT_EQ(exchange["retries"].number, 0);
     HostRun other = device(loop.url(), {"--address", "1", "read", "tag"});
     EXPECT_THAT(other.lines(), Contains("  SET TAG NUMBER [tag] = \"LT-102\""));
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "hostlib/HartCodec.h"
+#include "hostlib/HartLink.h"
 #include "session/CommandLookup.h"
 #include "session/ReadView.h"
 
@@ -21,7 +22,6 @@ using platform::Variant;
 
 namespace {
 
-constexpr Int32 kWriteOperation = 1;
 
 // The positions of the array that index variable `index` selects from, with the variable at each.
 std::vector<std::pair<Int16, std::string>> elementsOf(Host& host, const std::string& index) {
@@ -54,7 +54,7 @@ std::map<std::string, std::string> carriedByWrites(Host& host, const ReadView& u
         carrier = "command " + std::to_string(number) + " " + command;
         const Ptr<CommandDefinition> definition = computed(command);
         auto* object = state<CommandDefinitionObject>(definition);
-        if (!object || object->operation != kWriteOperation) continue;
+        if (!object || object->operation != hart::operationWrite) continue;
         const hart::Carried carried = hart::carriedBy(definition);
         if (carried.index.empty()) {
             take(carried);

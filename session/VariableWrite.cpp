@@ -6,6 +6,7 @@
 
 #include "hostlib/HartCodec.h"
 #include "hostlib/HartErrors.h"
+#include "hostlib/HartLink.h"
 #include "session/CommandLookup.h"
 #include "session/Language.h"
 
@@ -17,7 +18,6 @@ using platform::Variant;
 
 namespace {
 
-constexpr Int32 kWriteOperation = 1;
 
 // The position of variable `name` in the array that index variable `index` selects from.
 std::optional<Int16> positionIn(Host& host, const std::string& index, const std::string& name) {
@@ -48,7 +48,7 @@ std::vector<std::string> companionsOf(Host& host, const std::string& name) {
     for (const auto& [number, command] : host.state().commandsByNumber()) {
         const Ptr<CommandDefinition> definition = computed(command);
         auto* object = state<CommandDefinitionObject>(definition);
-        if (!object || object->operation != kWriteOperation) continue;
+        if (!object || object->operation != hart::operationWrite) continue;
         const hart::Carried carried = hart::carriedBy(definition);
         if (carried.index.empty()) {
             if (std::find(carried.request.begin(), carried.request.end(), name) != carried.request.end())

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "hostlib/HartCodec.h"
+#include "hostlib/HartLink.h"
+#include "session/CommandLookup.h"
 #include "session/ReadView.h"
 
 namespace session {
@@ -20,7 +22,6 @@ using platform::Variant;
 
 namespace {
 
-constexpr Int32 kWriteOperation = 1;
 
 // The positions of the array that index variable `index` selects from, with the variable at each.
 std::vector<std::pair<Int16, std::string>> elementsOf(Host& host, const std::string& index) {
@@ -42,13 +43,7 @@ std::vector<std::pair<Int16, std::string>> elementsOf(Host& host, const std::str
 // indexed write, the element at each position and the unit variables it carries with it: the
 // index itself and the placeholders that fill the unit slot of a value without a unit are not.
 std::map<std::string, std::string> carriedByWrites(Host& host, const ReadView& units) {
-    auto& log = host.state().diagnostics;
-    auto computed = [&](const std::string& command) {
-        const std::size_t logged = log.size();
-        Ptr<CommandDefinition> definition = host.state().computeCommand(command);
-        log.resize(logged);  // the host's own lookup, not a send
-        return definition;
-    };
+    auto computed = [&](const std::string& command) { return inspectCommand(host, command); };
     std::map<std::string, std::string> out;
     std::string carrier;
     auto take = [&](const hart::Carried& carried) {
@@ -59,7 +54,7 @@ std::map<std::string, std::string> carriedByWrites(Host& host, const ReadView& u
         carrier = "command " + std::to_string(number) + " " + command;
         const Ptr<CommandDefinition> definition = computed(command);
         auto* object = state<CommandDefinitionObject>(definition);
-        if (!object || object->operation != kWriteOperation) continue;
+        if (!object || object->operation != hart::operationWrite) continue;
         const hart::Carried carried = hart::carriedBy(definition);
         if (carried.index.empty()) {
             take(carried);

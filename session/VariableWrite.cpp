@@ -6,6 +6,8 @@
 
 #include "hostlib/HartCodec.h"
 #include "hostlib/HartErrors.h"
+#include "hostlib/HartLink.h"
+#include "session/CommandLookup.h"
 #include "session/Language.h"
 
 namespace session {
@@ -16,7 +18,6 @@ using platform::Variant;
 
 namespace {
 
-constexpr Int32 kWriteOperation = 1;
 
 // The position of variable `name` in the array that index variable `index` selects from.
 std::optional<Int16> positionIn(Host& host, const std::string& index, const std::string& name) {
@@ -37,13 +38,7 @@ std::optional<Int16> positionIn(Host& host, const std::string& index, const std:
 // texts of a tag command), for a matrix parameter at its own position; empty when no write
 // command carries it.
 std::vector<std::string> companionsOf(Host& host, const std::string& name) {
-    auto& log = host.state().diagnostics;
-    auto computed = [&](const std::string& command) {
-        const std::size_t logged = log.size();
-        Ptr<CommandDefinition> definition = host.state().computeCommand(command);
-        log.resize(logged);  // the host's own lookup, not a send
-        return definition;
-    };
+    auto computed = [&](const std::string& command) { return inspectCommand(host, command); };
     auto others = [&](const std::vector<std::string>& request) {
         std::vector<std::string> out;
         for (const std::string& v : request)
@@ -53,7 +48,7 @@ std::vector<std::string> companionsOf(Host& host, const std::string& name) {
     for (const auto& [number, command] : host.state().commandsByNumber()) {
         const Ptr<CommandDefinition> definition = computed(command);
         auto* object = state<CommandDefinitionObject>(definition);
-        if (!object || object->operation != kWriteOperation) continue;
+        if (!object || object->operation != hart::operationWrite) continue;
         const hart::Carried carried = hart::carriedBy(definition);
         if (carried.index.empty()) {
             if (std::find(carried.request.begin(), carried.request.end(), name) != carried.request.end())

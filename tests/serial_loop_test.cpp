@@ -1,5 +1,6 @@
 // ddhost on a HART loop: ddsim --serial behind a pseudo-terminal, run as processes. The device
-// session over the serial transport (upload, write and read back, a method run), the same values
+// session over the serial transport (upload, write and read back, a method run, a saved configuration
+// downloaded back), the same values
 // as over HART-IP, several devices on one loop, a bursting device, a noisy line, and the one
 // check of the real 1200-baud line timing.
 #include <gmock/gmock.h>
@@ -84,6 +85,23 @@ TEST_F(SerialLoop, AWriteIsReadBackAndAMethodRunSendsOnTheLoop) {
     EXPECT_THAT(device(loop.url(), {"read", "message"}).lines().at(1), "command 12 read_message: " + ok);
 }
 
+// A configuration kept on the loop: saved, changed on the device, downloaded back, compared.
+TEST_F(SerialLoop, ASavedConfigurationIsDownloadedBackOverTheLoop) {
+    LoopSimulator loop;
+    const std::string saved = (*dir / "loop.json").string();
+    HostRun save = device(loop.url(), {"save", saved});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    ASSERT_EQ(device(loop.url(), {"write", "level_damping", "12"}).exitCode, 0);
+    ASSERT_EQ(device(loop.url(), {"write", "z_distance", "4.25"}).exitCode, 0);
+
+    HostRun download = device(loop.url(), {"download", saved, "--yes"});
+    EXPECT_EQ(download.exitCode, 0) << download.out << download.err;
+    EXPECT_THAT(download.out, HasSubstr("written\t2\n"));
+    EXPECT_THAT(device(loop.url(), {"read", "z_distance"}).lines(), Contains("  Z-DISTANCE [z_distance] = 0.250 m"));
+    HostRun diff = ddhost_support::ddhost({"diff", saved, "--device", loop.url()}, *dir / "registry.txt");
+    EXPECT_EQ(diff.exitCode, 0) << diff.out << diff.err;
+}
+
 TEST_F(SerialLoop, ThreeDevicesOnOneLoopAreScannedAndEachFoundByAddressAndByTag) {
     LoopSimulator loop({"--devices", "3"});
     HostRun scan = device(loop.url(), {"--timeout", "30", "scan"});
@@ -129,7 +147,8 @@ TEST_F(SerialLoop, ABurstingDevicesFramesAreNeverTakenForRepliesAndListenDecodes
     LoopSimulator loop({"--devices", "2", "--burst", "1", "--burst-period", "15"});
     HostRun upload = device(loop.url(), {"upload", "--json"});
     ASSERT_EQ(upload.exitCode, 0) << upload.err;
-    for (const Json& exchange : JsonReader::parse(upload.out)["exchanges"].items) EXPECT_EQ(exchange["retries"].number, 0);
+    const Json uploaded = JsonReader::parse(upload.out);
+    for (const Json& exchange : uploaded["exchanges"].items) EXPECT_EQ(exchange["retries"].number, 0);
     HostRun other = device(loop.url(), {"--address", "1", "read", "tag"});
     EXPECT_THAT(other.lines(), Contains("  SET TAG NUMBER [tag] = \"LT-102\""));
 

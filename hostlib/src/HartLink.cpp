@@ -13,9 +13,6 @@ using memory::state;
 
 namespace {
 
-constexpr Int32 kRead = 0;
-constexpr Int32 kWrite = 1;
-
 bool carries(const std::vector<std::string>& names, const std::string& variable) {
     return std::find(names.begin(), names.end(), variable) != names.end();
 }
@@ -102,7 +99,7 @@ Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& defini
                                                                 : longRequest(address_, command, data);
     // Reads, and finding the device, may be sent again; whatever else a command does may not.
     const bool read =
-        addressing != Addressing::Unique || state<memory::CommandDefinitionObject>(definition)->operation == kRead;
+        addressing != Addressing::Unique || state<memory::CommandDefinitionObject>(definition)->operation == operationRead;
 
     Exchange e;
     e.command = number;
@@ -201,7 +198,7 @@ std::vector<Exchange> DeviceLink::upload() {
     std::vector<Step> steps;
     for (const auto& [number, name] : host_.state().commandsByNumber()) {
         const Ptr<CommandDefinition> definition = inspect(name);
-        if (state<memory::CommandDefinitionObject>(definition)->operation != kRead) continue;
+        if (state<memory::CommandDefinitionObject>(definition)->operation != operationRead) continue;
         const std::string index = carriedBy(definition).index;
         if (index.empty()) {
             steps.push_back({static_cast<Int16>(number), name, {}});
@@ -225,7 +222,7 @@ std::vector<Exchange> DeviceLink::upload() {
 
 DeviceLink::Target DeviceLink::find(Int32 operation, const std::string& variable) {
     const auto side = [operation](const Carried& c) -> const std::vector<std::string>& {
-        return operation == kRead ? c.reply : c.request;
+        return operation == operationRead ? c.reply : c.request;
     };
     Target target;
     std::vector<std::pair<Int16, std::string>> indexed;  // commands with an index variable
@@ -255,14 +252,14 @@ DeviceLink::Target DeviceLink::find(Int32 operation, const std::string& variable
         }
         host_.setValue(index, before);
     }
-    throw NotCarriedError("no " + std::string(operation == kRead ? "read" : "write") +
+    throw NotCarriedError("no " + std::string(operation == operationRead ? "read" : "write") +
                                 " command carries variable " + variable);
 }
 
 std::vector<Exchange> DeviceLink::read(std::string_view variable) {
     memory::Paused quiet(host_.state());
     ensureIdentified();
-    const Target target = find(kRead, std::string(variable));
+    const Target target = find(operationRead, std::string(variable));
     if (!target.index.empty()) host_.setValue(target.index, Variant(target.position));
     std::vector<Exchange> out;
     for (Int16 number : target.commands) out.push_back(send(number));
@@ -273,7 +270,7 @@ Exchange DeviceLink::write(std::string_view variable, Variant value) {
     memory::Paused quiet(host_.state());
     ensureIdentified();
     const std::string name(variable);
-    const Target target = find(kWrite, name);
+    const Target target = find(operationWrite, name);
     if (!target.index.empty()) host_.setValue(target.index, Variant(target.position));
     const Variant before = host_.value(name);
     host_.setValue(name, std::move(value));

@@ -19,7 +19,6 @@ using session::languageSection;
 namespace {
 
 // Response-code types that are no failure of the command: success and the two kinds of warning.
-constexpr Int32 typeSuccess = 0, typeWarning = 1, typeDataEntryWarning = 2;
 
 // Status bytes, shown with each exchange rather than as values.
 bool statusByte(const std::string& name) {
@@ -105,26 +104,16 @@ Failure DeviceConnection::deviceFailure(const hart::LinkError& e) {
     return Failure(ExitDevice, std::string("device: ") + e.what());
 }
 
-ResponseCodeObject* DeviceConnection::responseCode(const hart::Exchange& exchange) {
-    if (!show_.computed(exchange.name)) return nullptr;
-    auto* command = session_.host().object<CommandDefinitionObject>(exchange.name);
-    return command ? command->responseCode(exchange.responseCode) : nullptr;
+session::ReportedCode DeviceConnection::meaning(const hart::Exchange& exchange) {
+    show_.computed(exchange.name);  // warns once when the command cannot be computed
+    return session::meaning(session_.host(), exchange.command, exchange.name, exchange.responseCode);
 }
 
 std::string DeviceConnection::description(const hart::Exchange& exchange) {
-    ResponseCodeObject* code = responseCode(exchange);
-    return code && code->description ? languageSection(*code->description, "en") : std::string();
+    return languageSection(meaning(exchange).description, "en");
 }
 
-bool DeviceConnection::refused(const hart::Exchange& exchange) {
-    ResponseCodeObject* code = responseCode(exchange);
-    if (!code) {
-        // A code the command does not define: HART's own classes.
-        return hart::isError(exchange.responseCode);
-    }
-    const Int32 type = code->type.value_or(typeSuccess);
-    return type != typeSuccess && type != typeWarning && type != typeDataEntryWarning;
-}
+bool DeviceConnection::refused(const hart::Exchange& exchange) { return meaning(exchange).error; }
 
 std::string DeviceConnection::line(const hart::Exchange& exchange, bool withStatus) {
     std::string text = "command " + std::to_string(exchange.command) + " " + exchange.name;

@@ -11,6 +11,7 @@
 #include "hostlib/HartCodec.h"
 #include "hostlib/HartLink.h"
 #include "hostlib/Json.h"
+#include "session/ResponseCodes.h"
 #include "tools/ddhost/Session.h"
 #include "tools/ddhost/Values.h"
 
@@ -98,7 +99,8 @@ public:
     void writeExchange(QBXHartComps::json::Writer& out, const QBXHartComps::hart::Exchange& exchange);
 
 private:
-    QBXHartComps::memory::ResponseCodeObject* responseCode(const QBXHartComps::hart::Exchange& exchange);
+    // What the exchange's response code means in its computed command.
+    session::ReportedCode meaning(const QBXHartComps::hart::Exchange& exchange);
     std::vector<std::string> updated(std::size_t from) const;
     // The parameter that a read by an index variable read (the last value its reply set); empty
     // for other reads.

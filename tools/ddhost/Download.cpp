@@ -58,7 +58,8 @@ int runDownload(Context& context, const Args& args) {
     // The file first: a refused file is never sent, and the device is not even reached.
     const session::Dataset wanted = loadDataset(*file, componentIdentity(context, session));
     const std::vector<session::ConfigurationVariable> order = session::configurationVariables(host);
-    for (const auto& [name, value] : wanted.configuration) {
+    for (const auto& entry : wanted.configuration) {
+        const std::string& name = entry.first;  // a plain name: clang 14 lambdas cannot capture bindings
         if (std::none_of(order.begin(), order.end(), [&](const auto& c) { return c.name == name; }))
             throw Failure(ExitUsage, file->string() + ": " + name + " is not a configuration variable of this component; nothing was written");
     }

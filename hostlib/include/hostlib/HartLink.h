@@ -22,6 +22,10 @@
 
 namespace QBXHartComps::hart {
 
+// A computed command's operation: whether its transaction reads the device or writes to it.
+inline constexpr Int32 operationRead = 0;
+inline constexpr Int32 operationWrite = 1;
+
 // One request/reply with the device, as a log shows it.
 struct Exchange {
     Int16 command = 0;

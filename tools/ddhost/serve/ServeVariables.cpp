@@ -24,19 +24,6 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-nlohmann::json valueJson(const Variant& value) {
-    switch (value.type()) {
-        case VarType::I2: return value.i2();
-        case VarType::I4: return value.i4();
-        case VarType::R8: return std::isfinite(value.r8()) ? nlohmann::json(value.r8()) : nlohmann::json();
-        case VarType::Bool: return value.boolean() != platform::False;
-        case VarType::Bstr: return value.text();
-        case VarType::Empty:
-        case VarType::Unknown: return nullptr;
-    }
-    return nullptr;
-}
-
 nlohmann::json variableJson(const session::VariableView& v, std::string_view language, const std::string& unit) {
     nlohmann::json type = {{"kind", session::kindName(v.kind)}};
     if (v.size) type["size"] = *v.size;

@@ -5,12 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/Dataset.h"
 #include "session/ReadView.h"
 
 namespace ddhost::serve {
 
 // The value as JSON: whole numbers, numbers, texts; null for no value.
-nlohmann::json valueJson(const platform::Variant& value);
+using session::valueJson;
 
 // Everything the page shows and edits, with texts in `language` and the unit already chosen.
 nlohmann::json variableJson(const session::VariableView& v, std::string_view language, const std::string& unit);

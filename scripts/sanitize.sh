@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the unit tests with AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer on) and
-# runs every one of them; then builds the concurrency test with the component's layers and the
-# in-memory host under ThreadSanitizer and runs it.
+# runs every one of them; then builds the concurrency tests with the component's layers, the
+# in-memory host and serve's host under ThreadSanitizer and runs them.
 #   scripts/sanitize.sh [asan|tsan|all]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,8 +31,9 @@ asan() {
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -E 'ConnectionsBeyondTheFileLimit'
 }
 
-# Only the libraries and the one test are built with ThreadSanitizer: the other tests run on one
-# thread and are covered by the run above.
+# Only the libraries and the concurrency tests (threads_test: hosts on several threads, serve's
+# host) are built with ThreadSanitizer: the other tests run on one thread and are covered by the
+# run above.
 tsan() {
     echo "== ThreadSanitizer: hosts on several threads"
     cmake -S . -B build-tsan "${optimize[@]}" -DQBX_SANITIZE=thread -DQBX_WERROR=ON \

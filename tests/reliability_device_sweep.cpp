@@ -260,8 +260,15 @@ HostValues valuesOf(const Host& host, const std::vector<std::string>& names) {
     return out;
 }
 
-// Runs the operation and tells its outcome as the host reports it, `what` with it.
-using Body = std::function<Outcome(const std::shared_ptr<DeviceLink>&, Host&, std::string& what)>;
+// What the host reports besides the outcome: its words, and the values it says it could not
+// read again after a write that was done (they keep what the host had).
+struct Told {
+    std::string what;
+    std::set<std::string> stale;
+};
+
+// Runs the operation and tells its outcome as the host reports it.
+using Body = std::function<Outcome(const std::shared_ptr<DeviceLink>&, Host&, Told& told)>;
 
 struct Operation {
     std::string name;
@@ -279,7 +286,7 @@ struct Operation {
 // One run of `op` on a fresh host and device; `line` says where the fault goes.
 struct Point {
     Outcome outcome = Outcome::Done;
-    std::string what;
+    Told told;
     DeviceState device;
     HostValues host;
     std::size_t exchanges = 0;
@@ -287,9 +294,14 @@ struct Point {
     // The clean run only: every state the device passed through, every value a variable held.
     std::vector<DeviceState> deviceStates;
     std::map<std::string, std::vector<Variant>> valuesSeen;
+    // The clean run only: the same operation once more, from the device state the first left. A
+    // unit write is done once but changes what the next read gives: the device converted the
+    // values it stores in that unit.
+    DeviceState deviceTwice;
+    HostValues hostTwice;
     // After the faulted run, the same operation again without a fault, on the same host and link.
     Outcome again = Outcome::Done;
-    std::string againWhat;
+    Told againTold;
     DeviceState deviceAgain;
     HostValues hostAgain;
 };
@@ -314,8 +326,8 @@ Outcome outcomeOf(const std::function<void()>& run, const DeviceLink& link, std:
 
 // The outcome of what the link's calls in `run` came to: its errors, or the response codes.
 Body byLink(std::function<void(DeviceLink&, Host&)> run) {
-    return [run](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
-        return outcomeOf([&] { run(*link, host); }, *link, what);
+    return [run](const std::shared_ptr<DeviceLink>& link, Host& host, Told& told) {
+        return outcomeOf([&] { run(*link, host); }, *link, told.what);
     };
 }
 
@@ -348,19 +360,27 @@ Point runOnce(const Operation& op, std::size_t faultAt, Fault fault, bool clean,
     op.prepare(host);
     if (clean)
         for (const auto& [name, value] : valuesOf(host, names)) r.valuesSeen[name].push_back(value);
-    r.outcome = op.run(link, host, r.what);
+    r.outcome = op.run(link, host, r.told);
     r.device = stateOf(line.device);
     r.host = valuesOf(host, names);
     r.exchanges = line.exchanges;
     r.changes = line.changesDelivered;
     if (clean) {
         for (const auto& [name, value] : r.host) r.valuesSeen[name].push_back(value);
+        op.prepare(host);
+        Told told;
+        const Outcome twice = op.run(link, host, told);
+        EXPECT_EQ(twice, Outcome::Done) << op.name << " once more: " << told.what;
+        host.makeCurrent();
+        r.deviceTwice = stateOf(line.device);
+        r.hostTwice = valuesOf(host, names);
+        for (const auto& [name, value] : r.hostTwice) r.valuesSeen[name].push_back(value);
         line.afterChange = nullptr;
         line.beforeExchange = nullptr;
     } else {
         line.faultAt = 0;
         op.prepare(host);
-        r.again = op.run(link, host, r.againWhat);
+        r.again = op.run(link, host, r.againTold);
         host.makeCurrent();
         r.deviceAgain = stateOf(line.device);
         r.hostAgain = valuesOf(host, names);
@@ -408,10 +428,14 @@ std::vector<std::string> check(const Operation& op, const Point& clean, const Po
                                                     std::to_string(clean.exchanges));
     // The outcome is the device's truth.
     switch (r.outcome) {
-        case Outcome::Done:
+        case Outcome::Done: {
             expect(r.device == clean.device, "done, but the device holds:" + differences(r.device, clean.device));
-            expect(r.host == clean.host, "done, but the host holds:" + differences(r.host, clean.host));
+            // Values the host says it could not read again keep what it had (checked above).
+            HostValues host = r.host, expected = clean.host;
+            for (const std::string& name : r.told.stale) host.erase(name), expected.erase(name);
+            expect(host == expected, "done, but the host holds:" + differences(host, expected));
             break;
+        }
         case Outcome::Refused:
         case Outcome::Failed:
             if (op.kind == Operation::Writes)
@@ -435,10 +459,14 @@ std::vector<std::string> check(const Operation& op, const Point& clean, const Po
             }
             break;
     }
-    // The host stays usable: the same operation again, without a fault, ends as the clean run.
-    expect(r.again == clean.outcome, std::string("the next run is ") + nameOf(r.again) + ": " + r.againWhat);
-    expect(r.deviceAgain == clean.device, "after the next run the device holds:" + differences(r.deviceAgain, clean.device));
-    expect(r.hostAgain == clean.host, "after the next run the host holds:" + differences(r.hostAgain, clean.host));
+    // The host stays usable: the same operation again, without a fault, ends as the clean run does
+    // from where the faulted run left the device (carried out: as the clean run's second time).
+    const bool carriedOut = r.device == clean.device && clean.device != before;
+    const DeviceState& deviceNext = carriedOut ? clean.deviceTwice : clean.device;
+    const HostValues& hostNext = carriedOut ? clean.hostTwice : clean.host;
+    expect(r.again == clean.outcome, std::string("the next run is ") + nameOf(r.again) + ": " + r.againTold.what);
+    expect(r.deviceAgain == deviceNext, "after the next run the device holds:" + differences(r.deviceAgain, deviceNext));
+    expect(r.hostAgain == hostNext, "after the next run the host holds:" + differences(r.hostAgain, hostNext));
     return findings;
 }
 
@@ -535,40 +563,42 @@ std::vector<Operation> sessionOperations(const HostValues& uploaded) {
         {"calibration_unit", 44}};
     for (const auto& [variable, input] : writes)
         ops.push_back({"session write " + variable, nothing,
-                       [variable, input](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
+                       [variable, input](const std::shared_ptr<DeviceLink>& link, Host& host, Told& told) {
                            try {
                                link->identify();
                            } catch (const LinkError& e) {
-                               what = e.what();
+                               told.what = e.what();
                                return Outcome::Failed;
                            }
                            session::WriteChannel channel;
                            channel.link = link.get();
                            channel.readFirst = true;
                            const session::WriteOutcome outcome = session::writeVariable(host, variable, input, channel);
-                           what = outcome.message;
+                           told.what = outcome.message;
                            return outcomeOf(outcome.status);
                        },
                        Operation::Writes, variable, true, {}});
     for (const auto& [variable, input] : writes)
         ops.push_back({"serve write " + variable, settingAll(uploaded),
-                       [variable, input](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
+                       [variable, input](const std::shared_ptr<DeviceLink>& link, Host& host, Told& told) {
                            ddhost::serve::ServeHost serve(host, kernelInformation(), link);
                            const ddhost::serve::Reply reply = serve.write(variable, input, "en");
-                           what = reply.body.value("message", "");
+                           told.what = reply.body.value("message", "");
+                           for (const std::string& item : reply.body.value("stale", std::vector<std::string>{}))
+                               told.stale.insert(item);
                            return outcomeOf(reply.body.value("outcome", ""));
                        },
                        Operation::Writes, variable, true, {}});
     for (const std::string method : {"post_edit_V7H1", "post_edit_V2H2", "__QBX__ResetCCFMethod"})
         ops.push_back({"serve run " + method, settingAll(uploaded),
-                       [method](const std::shared_ptr<DeviceLink>& link, Host& host, std::string& what) {
+                       [method](const std::shared_ptr<DeviceLink>& link, Host& host, Told& told) {
                            ddhost::serve::ServeHost serve(host, kernelInformation(), link);
                            if (serve.startRun(method).status != 202) return Outcome::Failed;
                            // The worker thread ends the run; no time-out of the line is waited for.
                            while (serve.runState().body["running"] == true)
                                std::this_thread::sleep_for(std::chrono::microseconds(200));
                            const nlohmann::json state = serve.runState().body;
-                           what = state.dump();
+                           told.what = state.dump();
                            return outcomeOf(state.value("outcome", ""));
                        },
                        Operation::Runs, {}, false, {}});
@@ -605,7 +635,8 @@ Tally sweep(const std::vector<Operation>& ops, const std::vector<Fault>& faults,
     for (std::size_t i = 0; i < ops.size(); ++i) {
         clean.push_back(runOnce(ops[i], 0, Fault::ReplyLost, true));
         // A clean run that is not done would leave the checks of "done" untried.
-        EXPECT_EQ(clean.back().outcome, Outcome::Done) << ops[i].name << ": " << clean.back().what;
+        EXPECT_EQ(clean.back().outcome, Outcome::Done) << ops[i].name << ": " << clean.back().told.what;
+        EXPECT_TRUE(clean.back().told.stale.empty()) << ops[i].name << ": a value not read again without a fault";
         for (std::size_t n = 1; n <= clean.back().exchanges; ++n)
             for (Fault fault : faults) jobs.push_back({i, n, fault});
         ++t.operations;
@@ -622,7 +653,7 @@ Tally sweep(const std::vector<Operation>& ops, const std::vector<Fault>& faults,
             for (const std::string& f : check(op, clean[job.op], r)) {
                 std::lock_guard lock(found);
                 t.findings.push_back(op.name + ", exchange " + std::to_string(job.exchange) + " " + nameOf(job.fault) +
-                                     " (" + nameOf(r.outcome) + (r.what.empty() ? "" : ": " + r.what) + "): " + f);
+                                     " (" + nameOf(r.outcome) + (r.told.what.empty() ? "" : ": " + r.told.what) + "): " + f);
             }
         }
     };

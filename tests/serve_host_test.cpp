@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "HostFixture.h"
+#include "ddsim_support.h"
+#include "hostlib/HartIp.h"
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
 #include "kernel_information_support.h"
@@ -282,6 +284,51 @@ TEST(ServeHostRuns, RunsStartedFromSeveralClientsAtOnce) {
     EXPECT_GE(started, 1);
     EXPECT_EQ(started + busy, 120);
     EXPECT_EQ(serve.runState().body["run"], started.load());
+    host.makeCurrent();
+}
+
+// A device that stalls (every reply later than the link waits): the values the host holds are read
+// at once while a method run waits for the device, and the device's queue, full, answers 503.
+TEST(ServeHostDevice, AStalledDeviceLeavesTheHostsValuesReadableAndAFullQueueAnswers503) {
+    std::optional<ddsim_support::Simulator> device(std::in_place, std::vector<std::string>{"--delay", "5000"});
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    hart::HartIpTimeouts timeouts;
+    timeouts.reply = std::chrono::milliseconds(1000);
+    auto link = std::make_shared<hart::DeviceLink>(
+        host, std::make_unique<hart::HartIpClient>(hart::parseHartIpUrl(device->url()), timeouts));
+    ServeHost serve(host, kernelInformation(), link, device->url());
+
+    // The run's first send identifies the device: four tries of command 0, each a second long.
+    ASSERT_EQ(serve.startRun("__QBX__ResetCCFMethod").status, 202);
+    const auto running = [&] { return serve.runState().body["running"] == true; };
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // on the wire by now
+    // (identity() takes the same lock; its ServerPath needs the component loaded from its file.)
+    EXPECT_EQ(serve.menuTree("en").status, 200);
+    EXPECT_EQ(serve.variable("level_damping", "en").status, 200);
+    EXPECT_EQ(serve.menu("SERVICES", "en").status, 200);
+    EXPECT_EQ(serve.health("en").status, 200);
+    EXPECT_TRUE(running()) << "the reads waited for the device";
+
+    // Trend reads queue behind the run; beyond the queue's places they are refused at once.
+    std::atomic<int> refused{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 8; ++i)
+        readers.emplace_back([&] {
+            const ddhost::serve::Reply reply = serve.trend("en");
+            if (reply.status == 503) {
+                EXPECT_NE(reply.body["error"].get<std::string>().find("the device is busy"), std::string::npos);
+                ++refused;
+            }
+        });
+    for (int i = 0; i < 2000 && refused < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(refused, 4) << "four wait, the others are refused";
+    EXPECT_TRUE(running());
+    // The device goes away: what waits for it ends soon.
+    device.reset();
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(waitForTheRunsEnd(serve)["outcome"], "failed");
     host.makeCurrent();
 }
 

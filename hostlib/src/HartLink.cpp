@@ -128,7 +128,8 @@ DecodedReply DeviceLink::carry(const Bytes& request, bool read, const std::funct
     for (int attempt = 0;; ++attempt) {
         retries_ = attempt;
         try {
-            const Reply reply = parseReply(request, transport_->exchange(request));
+            const auto onTheWire = [&] { return transport_->exchange(request); };
+            const Reply reply = parseReply(request, aroundWire_ ? aroundWire_(onTheWire) : onTheWire());
             stateChanged(ConnectionState::Online);
             return decode(reply);
         } catch (const TransportError& e) {

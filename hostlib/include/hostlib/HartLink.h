@@ -110,6 +110,12 @@ public:
     ConnectionState connectionState() const;
     void setConnectionListener(ConnectionListener listener);
 
+    // Around each exchange on the wire (the request sent and its reply awaited), on the calling
+    // thread: `onTheWire` is called once and its bytes returned. A host shared between threads
+    // lets the others use it meanwhile. Unset: the exchange is made as it is.
+    using WireHook = std::function<Bytes(const std::function<Bytes()>& onTheWire)>;
+    void setAroundWire(WireHook hook) { aroundWire_ = std::move(hook); }
+
     // Every exchange so far, oldest first.
     const std::vector<Exchange>& log() const { return log_; }
     // Forgets the exchanges so far: a long-running host that reads the device periodically and
@@ -147,6 +153,7 @@ private:
     int retries_ = 0;  // of the exchange under way
     std::exception_ptr lastSendFailure_;
     ProgressCallback progress_;
+    WireHook aroundWire_;
     mutable std::mutex stateMutex_;
     ConnectionState state_ = ConnectionState::Online;
     ConnectionListener listener_;

@@ -21,6 +21,7 @@ void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
     });
     {
         HostLock lock(*this);
+        releaseHostOnTheWire(*link);
         // The page starts from the device's values, and a write carries the ones that go along
         // with it (the unit of a matrix parameter, the texts of a tag).
         link->upload();

@@ -16,18 +16,31 @@ constexpr const char* headerMenu = "menu_Header";
 
 }  // namespace
 
-Reply ServeHost::health(const std::string& language) {
+void ServeHost::readAdditionalStatus() {
+    DeviceQueue::Turn turn;
+    try {
+        turn = device_.background();
+    } catch (const DeviceBusy&) {
+        return;  // read with the next poll
+    }
     HostLock lock(*this);
-    std::optional<std::string> failed;
-    if (link_) {
-        try {
-            link_->send(additionalStatusCommand);
-        } catch (const std::exception& e) {
-            failed = e.what();
-        }
+    const auto now = std::chrono::steady_clock::now();
+    // Each page's poll asks; the device is read once a second at most.
+    if (now - statusReadAt_ < std::chrono::seconds(1)) return;
+    statusReadAt_ = now;
+    statusError_.reset();
+    try {
+        link_->send(additionalStatusCommand);
+    } catch (const std::exception& e) {
+        statusError_ = e.what();
     }
     // Polled like the trend: the server's own log does not list these reads.
-    if (link_) link_->clearLog();
+    link_->clearLog();
+}
+
+Reply ServeHost::health(const std::string& language) {
+    HostLock lock(*this);
+    const std::optional<std::string> failed = statusError_;
     const session::DeviceHealth health = session::deviceHealth(host_);
     json conditions = json::array();
     for (const session::StatusCondition& c : health.conditions) {

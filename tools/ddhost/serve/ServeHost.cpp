@@ -13,9 +13,22 @@ using session::nameOf;
 
 namespace {
 
-// Learns which items each refresh relation's right side refreshes.
+void addRefreshed(std::vector<std::string>& items, const std::string& item) {
+    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+}
+
+// Learns which items each refresh relation's right side refreshes, and which values each unit
+// variable's change makes stale: a device converts what it stores in a unit when the unit changes.
 void learnRefreshes(Host& host, std::map<std::string, std::vector<std::string>>& refreshes) {
     for (const Ptr<ItemView>& view : host.registered()) {
+        if (auto* unit = dynamic_cast<UnitRelationDefinitionObject*>(view.get())) {
+            host.compute(nameOf(unit->reference));
+            auto* dependents = state<RelationItemListObject>(unit->dependents);
+            if (!dependents || !unit->unitVariable || !*unit->unitVariable) continue;
+            std::vector<std::string>& items = refreshes[nameOf(*unit->unitVariable)];
+            for (const auto& d : dependents->items) addRefreshed(items, nameOf(d));
+            continue;
+        }
         auto* refresh = dynamic_cast<RefreshRelationDefinitionObject*>(view.get());
         if (!refresh) continue;
         host.compute(nameOf(refresh->reference));
@@ -24,8 +37,7 @@ void learnRefreshes(Host& host, std::map<std::string, std::vector<std::string>>&
         if (!left || !right) continue;
         for (const auto& r : right->items) {
             std::vector<std::string>& items = refreshes[nameOf(r)];
-            for (const auto& l : left->items)
-                if (std::find(items.begin(), items.end(), nameOf(l)) == items.end()) items.push_back(nameOf(l));
+            for (const auto& l : left->items) addRefreshed(items, nameOf(l));
         }
     }
 }
@@ -72,6 +84,7 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
         host_.connect(logged_);
         live_ = std::make_unique<Values>(host_, link_ != nullptr);
         learnRefreshes(host_, live_->refreshes);
+        if (link_) releaseHostOnTheWire(*link_);
     }
     if (offline) {
         HostLock lock(*this, *offline);
@@ -85,13 +98,32 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
 
 ServeHost::~ServeHost() {
     activities_.join();
-    if (link_) link_->setConnectionListener(nullptr);
+    if (link_) {
+        link_->setConnectionListener(nullptr);
+        link_->setAroundWire(nullptr);
+    }
     // The logged device refers to this object: the host's sends go back to its own answers.
     HostLock lock(*this);
     host_.connect(nullptr);
     // The link's transport may report its state from a thread of its own until the link ends.
     logged_.reset();
     link_.reset();
+}
+
+void ServeHost::releaseHostOnTheWire(hart::DeviceLink& link) {
+    link.setAroundWire([this](const std::function<hart::Bytes()>& onTheWire) {
+        // Called with the host mutex held, as every use of the link.
+        struct Retake {
+            ServeHost& serve;
+            ~Retake() {
+                serve.hostMutex_.lock();
+                serve.host_.makeCurrent();
+            }
+        };
+        hostMutex_.unlock();
+        Retake retake{*this};
+        return onTheWire();
+    });
 }
 
 ServeHost::Values* ServeHost::valuesOf(Dataset dataset) {

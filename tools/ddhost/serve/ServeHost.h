@@ -3,7 +3,7 @@
 // under one mutex, with what the page asks of them. Everything shown is computed by the component
 // when it is asked for. Two datasets: the live one, which a device may stand behind, and the
 // offline one, which is only ever held by its host. Method runs happen on a worker thread.
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -20,6 +20,7 @@
 #include "session/MethodRun.h"
 #include "session/ReadView.h"
 #include "tools/ddhost/serve/ServeActivities.h"
+#include "tools/ddhost/serve/ServeDeviceQueue.h"
 #include "tools/ddhost/serve/ServeLog.h"
 
 namespace ddhost::serve {
@@ -76,7 +77,7 @@ public:
     Reply refreshedMenu(const std::string& name, const std::string& language, Refresh which);
     Reply variable(const std::string& name, const std::string& language, Dataset dataset = Dataset::Live);
     // Writes `value` through the session's write policy, runs the post-edit methods and refreshes
-    // what the refresh relations name. The status follows the outcome: 200 written, 422 rejected
+    // what the refresh relations name (and, for a unit, the values in it). The status follows the outcome: 200 written, 422 rejected
     // (nothing sent), 409 refused by the device, 502 unknown or a failure of the link.
     Reply write(const std::string& name, const nlohmann::json& value, const std::string& language,
                 Dataset dataset = Dataset::Live);
@@ -97,7 +98,8 @@ public:
     // with "series": [{"name", "label", "unit"}] of the last one: the page's history across a
     // reload. The newest 86400 (a day at the page's poll of a second) are kept.
     Reply trendHistory();
-    // The device's health (command 48 read from the device first, when there is one):
+    // The device's health from the status the host holds (every reply's status byte, and command
+    // 48 as the trend and the refresh read it), answered without waiting for the device:
     // {"health": "ok" | "warning" | "failure", "conditions": [{"variable", "bit", "severity", "text"}],
     //  "header": [menu_Header's variables: {"name", "label", "text", "unit"}], "error" when the read failed}.
     Reply health(const std::string& language);
@@ -119,11 +121,13 @@ public:
 
 private:
     class HostLock;
-    class BackgroundLock;
     class LoggedDevice;
     struct MenuEntries;
     struct Values;
     void connectionState(std::string state);
+    // The link gives the host mutex back while its bytes are on the wire and takes it again to
+    // apply the reply, so that the API's reads of what the host holds never wait for the device.
+    void releaseHostOnTheWire(QBXHartComps::hart::DeviceLink& link);
 
     Values* valuesOf(Dataset dataset);
     nlohmann::json variableEntry(Values& values, const std::string& name, const std::string& language);
@@ -132,10 +136,18 @@ private:
     std::vector<std::string> stdMenuNames(std::map<std::string, std::vector<int>>& ids);
     // Runs `name` on this thread (the host lock held) and logs it.
     session::MethodOutcome runLogged(QBXHartComps::memory::Host& host, const std::string& name, const std::string& why);
-    std::vector<std::string> refresh(Values& values, const std::string& variable);
-    // Reads what the device holds for `name` and logs the exchanges; a failure is logged.
-    void readFromDevice(const std::string& name);
+    // What a write refreshed, and which of those the device did not give (they keep the values
+    // the host had, now stale).
+    struct Refreshed {
+        std::vector<std::string> items, stale;
+    };
+    Refreshed refresh(Values& values, const std::string& variable);
+    // Reads what the device holds for `name` and logs the exchanges; false when the device did
+    // not give it (a failure is logged).
+    bool readFromDevice(const std::string& name);
     void logExchange(const QBXHartComps::hart::Exchange& exchange);
+    // Reads command 48 in the background, once a second at most, for health().
+    void readAdditionalStatus();
 
     QBXHartComps::memory::Host& host_;
     platform::Ptr<QBXHartComps::IKernelInformation> information_;
@@ -145,10 +157,12 @@ private:
     std::mutex connectionMutex_;  // guards the two below
     std::string connectionState_ = "none";
     QBXHartComps::hart::Progress progress_;
+    DeviceQueue device_;  // taken before hostMutex_, never while holding it
     std::mutex hostMutex_;
-    std::atomic<int> usersWaiting_{0};  // requests waiting for hostMutex_ (HostLock)
     std::deque<nlohmann::json> trendSamples_;  // guarded by hostMutex_
     nlohmann::json trendSeries_ = nlohmann::json::array();
+    std::chrono::steady_clock::time_point statusReadAt_;  // guarded by hostMutex_, as the one below
+    std::optional<std::string> statusError_;               // the last read of command 48 failed
     Log log_;
     std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host
     Activities activities_;

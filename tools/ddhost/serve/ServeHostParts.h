@@ -1,44 +1,20 @@
 #pragma once
 // What the parts of ServeHost (identity, menus, writes, runs, trend) share.
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tools/ddhost/serve/ServeHost.h"
 
 namespace ddhost::serve {
 
-// The host mutex, held for every use of either host, with the host used made current on this thread.
-// A user's request waiting for it goes before the background reads (BackgroundLock).
+// The host mutex, held for every use of either host, with the host used made current on this
+// thread. A device operation takes its turn of the device first (DeviceQueue), and the link lets
+// the mutex go while its bytes are on the wire (releaseHostOnTheWire).
 class ServeHost::HostLock {
 public:
-    HostLock(ServeHost& serve, QBXHartComps::memory::Host& host) : lock_(serve.hostMutex_, std::defer_lock) {
-        ++serve.usersWaiting_;
-        lock_.lock();
-        --serve.usersWaiting_;
-        host.makeCurrent();
-    }
+    HostLock(ServeHost& serve, QBXHartComps::memory::Host& host) : lock_(serve.hostMutex_) { host.makeCurrent(); }
     explicit HostLock(ServeHost& serve) : HostLock(serve, serve.host_) {}
-
-private:
-    std::unique_lock<std::mutex> lock_;
-};
-
-// The host mutex for one background read of the live host (trend, refresh): taken only while no
-// user's request waits for it, so that a write or a click waits at most for the exchange on the wire.
-class ServeHost::BackgroundLock {
-public:
-    explicit BackgroundLock(ServeHost& serve) : lock_(serve.hostMutex_, std::defer_lock) {
-        for (;;) {
-            while (serve.usersWaiting_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            lock_.lock();
-            if (serve.usersWaiting_ == 0) break;
-            lock_.unlock();
-        }
-        serve.host_.makeCurrent();
-    }
 
 private:
     std::unique_lock<std::mutex> lock_;
@@ -80,7 +56,7 @@ struct ServeHost::Values {
     QBXHartComps::memory::Host& host;
     session::ReadView view;
     bool device;  // a device stands behind these values
-    std::map<std::string, std::vector<std::string>> refreshes;  // right-side variable -> left-side items
+    std::map<std::string, std::vector<std::string>> refreshes;  // right-side variable or unit -> items it refreshes
 };
 
 // A method run's outcome with the response codes it reported.

@@ -1,5 +1,6 @@
-// ServeHost: the open menu's values kept current from the device. Each read holds the host lock
-// for itself alone, so that a write or a click waits at most for the exchange on the wire.
+// ServeHost: the open menu's values kept current from the device. Each read takes the device for
+// itself alone, behind any user's operation, so that a write or a click waits at most for the
+// exchange on the wire.
 #include <set>
 
 #include "tools/ddhost/serve/ServeHostParts.h"
@@ -35,23 +36,29 @@ Reply ServeHost::refreshedMenu(const std::string& name, const std::string& langu
         }
     }
     if (!linked) return menu(name, language);
+    readAdditionalStatus();
     std::set<std::string> current;  // read by an exchange of this refresh already
     for (const std::string& variable : names) {
         if (current.contains(variable)) continue;
-        BackgroundLock lock(*this);
+        DeviceQueue::Turn turn;
+        try {
+            turn = device_.background();
+        } catch (const DeviceBusy& e) {
+            return {503, errorBody(e.what())};
+        }
+        HostLock lock(*this);
+        bool away = false;
         try {
             for (const hart::Exchange& exchange : link_->read(variable)) current.insert(exchange.updated.begin(), exchange.updated.end());
         } catch (const hart::NotCarriedError&) {
             // A value that no read command carries stays as the host holds it.
         } catch (const hart::LinkError&) {
-            break;  // the device is away: the connection's state says so, and the values are stale
+            away = true;  // the connection's state says so, and the values are stale
         }
-        current.insert(variable);
-    }
-    {
         // Polled like the trend: the server's own log does not list these reads.
-        HostLock lock(*this);
         link_->clearLog();
+        if (away) break;
+        current.insert(variable);
     }
     return menu(name, language);
 }

@@ -34,7 +34,10 @@ Reply ServeHost::startRun(const std::string& name, Dataset dataset) {
     Values* values = valuesOf(dataset);
     if (!values) return {404, errorBody("this server holds no offline dataset")};
     if (!values->host.object<MethodDefinitionObject>(name)) return {404, errorBody("no method named " + name)};
-    auto run = activities_.start(name, [this, values, name] {
+    auto run = activities_.start(name, [this, values, name, dataset] {
+        // The whole run is one device operation: no background read comes between its sends.
+        std::optional<DeviceQueue::Turn> turn;
+        if (dataset == Dataset::Live) turn.emplace(device_.user());
         HostLock lock(*this, values->host);
         return runLogged(values->host, name, "button").outcome;
     });

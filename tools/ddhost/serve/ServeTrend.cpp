@@ -36,15 +36,24 @@ Reply ServeHost::trend(const std::string& language) {
             if (e.name && e.kind == KindVariable) names.push_back(*e.name);
         linked = link_ != nullptr;
     }
-    // One read at a time, behind any user's request.
+    // One read at a time, behind any user's request; the device's additional status with them.
+    if (linked) readAdditionalStatus();
     std::map<std::string, std::string> failed;
     for (const std::string& name : linked ? names : std::vector<std::string>{}) {
-        BackgroundLock lock(*this);
+        DeviceQueue::Turn turn;
+        try {
+            turn = device_.background();
+        } catch (const DeviceBusy& e) {
+            return {503, errorBody(e.what())};
+        }
+        HostLock lock(*this);
         try {
             link_->read(name);
         } catch (const std::exception& x) {
             failed[name] = x.what();
         }
+        // The page polls the trend for as long as it is open; the server keeps its own log.
+        link_->clearLog();
     }
     HostLock lock(*this);
     json values = json::array(), sample = json::array(), series = json::array();
@@ -60,8 +69,6 @@ Reply ServeHost::trend(const std::string& language) {
         sample.push_back({{"name", name}, {"value", entry.value("value", json())}});
         series.push_back({{"name", name}, {"label", entry.value("label", name)}, {"unit", entry.value("unit", "")}});
     }
-    // The page polls the trend for as long as it is open; the server keeps its own log.
-    if (link_) link_->clearLog();
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     trendSamples_.push_back({{"time", now.count()}, {"values", std::move(sample)}});
     if (trendSamples_.size() > trendHistoryLength) trendSamples_.pop_front();

@@ -48,6 +48,8 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
     Reply reply;
     session::WriteOutcome outcome;
     try {
+        std::optional<DeviceQueue::Turn> turn;
+        if (dataset == Dataset::Live) turn.emplace(device_.user());
         HostLock lock(*this, values->host);
         const bool offline = dataset == Dataset::Offline;
         log_.add({{"kind", "write"}, {"variable", name}, {"value", value}, {"offline", offline}});
@@ -69,7 +71,7 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
         if (outcome.hostOnly) entry["kind"] = "kept";
         log_.add(entry);
 
-        std::vector<std::string> refreshed;
+        Refreshed refreshed;
         if (outcome.status == WriteStatus::Written) refreshed = refresh(*values, name);
         json runs = json::array();
         for (const session::MethodOutcome& run : outcome.postEdit) runs.push_back(methodJson(run));
@@ -78,13 +80,17 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
                   {"message", outcome.message},
                   {"variable", variableEntry(*values, name, language)},
                   {"postEdit", std::move(runs)},
-                  {"refreshed", refreshed}}};
+                  {"refreshed", refreshed.items},
+                  {"stale", refreshed.stale}}};
         if (outcome.status != WriteStatus::Written) reply.body["error"] = outcome.message;
         if (outcome.rejection) reply.body["reason"] = outcome.rejection->reason;
         if (outcome.deviceCode) reply.body["response"] = codeJson(*outcome.deviceCode);
         // Translated here: the log translates its own entries when they are read.
         if (outcome.deviceCode)
             reply.body["response"]["description"] = session::languageSection(outcome.deviceCode->description, language);
+    } catch (const DeviceBusy& e) {
+        activities_.end("busy");
+        return {503, errorBody(e.what())};
     } catch (...) {
         activities_.end("failed");
         throw;
@@ -93,23 +99,31 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
     return reply;
 }
 
-std::vector<std::string> ServeHost::refresh(Values& values, const std::string& variable) {
+ServeHost::Refreshed ServeHost::refresh(Values& values, const std::string& variable) {
     auto it = values.refreshes.find(variable);
     if (it == values.refreshes.end()) return {};
+    Refreshed out{it->second, {}};
     for (const std::string& item : it->second) {
         if (!values.host.variable(item)) continue;
-        if (values.device) readFromDevice(item);
+        if (values.device && !readFromDevice(item)) out.stale.push_back(item);
         values.host.compute(item);
     }
     log_.add({{"kind", "refresh"}, {"variable", variable}, {"items", it->second}});
-    return it->second;
+    return out;
 }
 
-void ServeHost::readFromDevice(const std::string& name) {
+bool ServeHost::readFromDevice(const std::string& name) {
     try {
-        for (const hart::Exchange& e : link_->read(name)) logExchange(e);
+        const std::vector<hart::Exchange> exchanges = link_->read(name);
+        bool answered = true;
+        for (const hart::Exchange& e : exchanges) {
+            logExchange(e);
+            if (e.commStatus != 0 || hart::isError(e.responseCode)) answered = false;
+        }
+        return answered;
     } catch (const std::exception& e) {
         log_.add({{"kind", "device-error"}, {"variable", name}, {"error", e.what()}});
+        return false;
     }
 }
 

@@ -403,7 +403,8 @@ async function pollDiagnostics() {
 // ---------------------------------------------------------------- trend
 
 async function pollTrend() {
-  const { data } = await api('GET', withLang('/api/trend'));
+  const { status, data } = await api('GET', withLang('/api/trend'));
+  if (status !== 200) return;  // the device is busy (503): the next poll reads it
   for (const v of data.values) {
     let series = state.trend.get(v.name);
     if (!series) state.trend.set(v.name, series = { points: [] });

@@ -1,0 +1,62 @@
+#pragma once
+// One device operation at a time, in a bounded queue: a few operations wait, each for a bounded
+// time, and one more is refused (DeviceBusy). A user's operation (a write, a method run) goes
+// before the background reads (the trend, the refresh, the status), which take the device only
+// while no user waits for it, one read at a time. A turn is taken before the host mutex, never
+// while holding it.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+namespace ddhost::serve {
+
+// The device's queue is full, or a turn did not come in time: the API answers 503.
+class DeviceBusy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DeviceQueue {
+public:
+    // `waiting`: how many operations may wait for the device at once; `wait`: how long each may wait.
+    explicit DeviceQueue(std::size_t waiting = 4, std::chrono::milliseconds wait = std::chrono::seconds(20))
+        : maxWaiting_(waiting), maxWait_(wait) {}
+
+    // The device for one operation, given back when the turn ends (on any thread).
+    class Turn {
+    public:
+        Turn() = default;
+        Turn(Turn&& other) noexcept : queue_(other.queue_) { other.queue_ = nullptr; }
+        Turn& operator=(Turn&& other) noexcept {
+            std::swap(queue_, other.queue_);
+            return *this;
+        }
+        ~Turn();
+
+    private:
+        friend class DeviceQueue;
+        explicit Turn(DeviceQueue* queue) : queue_(queue) {}
+        DeviceQueue* queue_ = nullptr;
+    };
+
+    // A user's turn; DeviceBusy when the queue is full or the wait too long.
+    Turn user();
+    // A background read's turn, once no user waits; DeviceBusy as for a user.
+    Turn background();
+
+private:
+    Turn take(bool user);
+    void release();
+
+    const std::size_t maxWaiting_;
+    const std::chrono::milliseconds maxWait_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool busy_ = false;
+    std::size_t waiting_ = 0, usersWaiting_ = 0;
+};
+
+}  // namespace ddhost::serve

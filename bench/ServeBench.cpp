@@ -219,9 +219,10 @@ void pageBesideSlowClients(benchmark::State& state) {
     slow.join();
 }
 
-// A write to a slow device (every reply 300 ms late), alone (argument 0) and while the page's
-// trend polls it (1): the write goes before the trend's background reads, so it waits at most for
-// the one exchange on the wire.
+// A write to a slow device (every reply 300 ms late), alone (argument 0), while the page's trend
+// polls it (1), and while a page does all it does in the background (2: the trend, the health and
+// the open menu's dynamic values, without pause): the write goes before the background reads, so
+// it waits at most for the one exchange on the wire.
 void writeWhileTrendPolls(benchmark::State& state) {
     Simulated device({"--delay", "300"});
     if (device.port() <= 0) return state.SkipWithError("ddsim did not start");
@@ -237,15 +238,21 @@ void writeWhileTrendPolls(benchmark::State& state) {
     }
     if (!ready) return state.SkipWithError("the upload did not end");
     std::atomic<bool> done = false;
-    std::thread trend([&] {
-        while (!done && state.range(0) == 1) {
-            const int fd = connectTo(served.port());
-            if (fd >= 0) {
-                roundTrip(fd, get("/api/trend", served.port()));
-                ::close(fd);
+    const auto polling = [&](std::vector<std::string> paths) {
+        return std::thread([&done, &served, paths = std::move(paths)] {
+            while (!done) {
+                for (const std::string& path : paths) {
+                    const int fd = connectTo(served.port());
+                    if (fd < 0) continue;
+                    roundTrip(fd, get(path, served.port()));
+                    ::close(fd);
+                }
             }
-        }
-    });
+        });
+    };
+    std::vector<std::thread> background;
+    if (state.range(0) >= 1) background.push_back(polling({"/api/trend"}));
+    if (state.range(0) >= 2) background.push_back(polling({"/api/health", "/api/menus/SERVICES?refresh=dynamic"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the trend's reads are under way
     int value = 1;
     for (auto _ : state) {
@@ -262,7 +269,7 @@ void writeWhileTrendPolls(benchmark::State& state) {
         }
     }
     done = true;
-    trend.join();
+    for (std::thread& t : background) t.join();
 }
 
 }  // namespace
@@ -273,7 +280,8 @@ void registerServeBenchmarks() {
         ->UseRealTime()
         ->Iterations(10)
         ->Arg(0)
-        ->Arg(1);
+        ->Arg(1)
+        ->Arg(2);
     benchmark::RegisterBenchmark("BM_Serve/kept_alive_request", keptAliveRequest)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

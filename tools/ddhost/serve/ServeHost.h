@@ -5,7 +5,6 @@
 // offline one, which is only ever held by its host. Method runs happen on a worker thread.
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +21,7 @@
 #include "tools/ddhost/serve/ServeActivities.h"
 #include "tools/ddhost/serve/ServeDeviceQueue.h"
 #include "tools/ddhost/serve/ServeLog.h"
+#include "tools/ddhost/serve/ServeTrendHistory.h"
 
 namespace ddhost::serve {
 
@@ -159,7 +159,7 @@ private:
     QBXHartComps::hart::Progress progress_;
     DeviceQueue device_;  // taken before hostMutex_, never while holding it
     std::mutex hostMutex_;
-    std::deque<nlohmann::json> trendSamples_;  // guarded by hostMutex_
+    TrendHistory trendHistory_{86400};  // a day at the page's poll of a second; guarded by hostMutex_
     nlohmann::json trendSeries_ = nlohmann::json::array();
     std::chrono::steady_clock::time_point statusReadAt_;  // guarded by hostMutex_, as the one below
     std::optional<std::string> statusError_;               // the last read of command 48 failed

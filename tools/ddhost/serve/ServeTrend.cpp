@@ -10,13 +10,6 @@ using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
 using nlohmann::json;
 
-namespace {
-
-// A day of samples at the page's poll of one a second.
-constexpr std::size_t trendHistoryLength = 86400;
-
-}  // namespace
-
 Reply ServeHost::diagnostics(std::size_t since) {
     HostLock lock(*this);
     const std::vector<std::string>& texts = host_.diagnostics();
@@ -56,7 +49,8 @@ Reply ServeHost::trend(const std::string& language) {
         link_->clearLog();
     }
     HostLock lock(*this);
-    json values = json::array(), sample = json::array(), series = json::array();
+    json values = json::array(), series = json::array();
+    std::vector<json> sample;
     for (const std::string& name : names) {
         json entry = variableEntry(*live_, name, language);
         if (auto it = failed.find(name); it != failed.end()) entry["error"] = it->second;
@@ -66,19 +60,18 @@ Reply ServeHost::trend(const std::string& language) {
                           {"value", entry.value("value", json())},
                           {"text", entry.value("text", "")},
                           {"error", entry.value("error", "")}});
-        sample.push_back({{"name", name}, {"value", entry.value("value", json())}});
+        sample.push_back(entry.value("value", json()));
         series.push_back({{"name", name}, {"label", entry.value("label", name)}, {"unit", entry.value("unit", "")}});
     }
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-    trendSamples_.push_back({{"time", now.count()}, {"values", std::move(sample)}});
-    if (trendSamples_.size() > trendHistoryLength) trendSamples_.pop_front();
+    trendHistory_.add(now.count(), names, sample);
     trendSeries_ = std::move(series);
     return {200, {{"time", now.count()}, {"values", std::move(values)}}};
 }
 
 Reply ServeHost::trendHistory() {
     HostLock lock(*this);
-    return {200, {{"series", trendSeries_}, {"samples", json(trendSamples_)}}};
+    return {200, {{"series", trendSeries_}, {"samples", trendHistory_.samples()}}};
 }
 
 }  // namespace ddhost::serve

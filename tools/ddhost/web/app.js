@@ -14,10 +14,10 @@ const state = {
   trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
   offlineSince: null,  // when the device was lost
   trendPaused: false,
+  trendWindow: 120000,  // ms of the trend shown, up to the server's day of history
   deviceState: 'none',  // the device behind the live tree: none, connecting, uploading, online, ...
   methodLabels: {},  // method name -> the label its menu row shows
 };
-const trendPoints = 120;
 
 const $ = (id) => document.getElementById(id);
 
@@ -410,42 +410,62 @@ async function pollTrend() {
     if (!series) state.trend.set(v.name, series = { points: [] });
     Object.assign(series, { label: v.label, unit: v.unit, text: v.text });
     series.points.push({ t: data.time, v: typeof v.value === 'number' ? v.value : null });
-    if (series.points.length > trendPoints) series.points.shift();
+    while (series.points.length && series.points[0].t < data.time - state.trendWindow) series.points.shift();
   }
   drawTrend();
 }
 
-// One band per variable, each scaled to its own range, newest point on the right.
+const trendColours = ['#0b5cad', '#1a7f37', '#bf3989', '#9a6700', '#6639ba'];
+const trendTime = (t) => new Date(t).toLocaleTimeString(state.lang, { hour12: false });
+// A value axis label: enough digits to tell the ends of a band apart.
+const axisNumber = (v, span) => v.toFixed(span >= 100 ? 0 : span >= 1 ? 2 : 3);
+
+// One band per variable, each scaled to its own range with its ends and unit on the value axis;
+// the time axis below spans the chosen window, the newest poll on the right.
 function drawTrend() {
   const canvas = $('trend');
   const g = canvas.getContext('2d');
   const series = [...state.trend.values()];
-  const band = canvas.height / Math.max(series.length, 1);
+  const left = 56, bottom = 16;
+  const width = canvas.width - left, band = (canvas.height - bottom) / Math.max(series.length, 1);
+  const end = Math.max(0, ...series.flatMap((s) => s.points.map((p) => p.t))) || Date.now();
+  const start = end - state.trendWindow;
+  const xOf = (t) => left + ((t - start) / state.trendWindow) * width;
   g.clearRect(0, 0, canvas.width, canvas.height);
   g.font = '11px sans-serif';
   series.forEach((s, i) => {
     const top = i * band;
     g.strokeStyle = '#eaeef2';
-    g.strokeRect(0, top, canvas.width, band);
+    g.strokeRect(left, top, width, band);
     const values = s.points.map((p) => p.v).filter((v) => v !== null);
     g.fillStyle = '#1f2328';
+    g.textAlign = 'left';
     const current = values.length ? `${s.text} ${s.unit}` : 'no value';
-    g.fillText(`${s.label}: ${current}`, 4, top + 12);
+    g.fillText(`${s.label}: ${current}`, left + 4, top + 12);
     if (!values.length) return;
     const lo = Math.min(...values), hi = Math.max(...values);
     const span = hi - lo || 1;
-    g.strokeStyle = ['#0b5cad', '#1a7f37', '#bf3989', '#9a6700', '#6639ba'][i % 5];
+    const yOf = (v) => top + band - 6 - ((v - lo) / span) * (band - 22);
+    g.fillStyle = '#57606a';
+    g.textAlign = 'right';
+    g.fillText(`${axisNumber(hi, span)} ${s.unit}`.trim(), left - 4, yOf(hi) + 4);
+    if (hi !== lo) g.fillText(`${axisNumber(lo, span)} ${s.unit}`.trim(), left - 4, yOf(lo) + 4);
+    g.strokeStyle = trendColours[i % trendColours.length];
     g.beginPath();
     let started = false;
-    s.points.forEach((p, k) => {
-      if (p.v === null) { started = false; return; }
-      const x = canvas.width - (s.points.length - 1 - k) * (canvas.width / (trendPoints - 1));
-      const y = top + band - 6 - ((p.v - lo) / span) * (band - 22);
-      if (started) g.lineTo(x, y); else g.moveTo(x, y);
+    for (const p of s.points) {
+      if (p.v === null || p.t < start) { started = false; continue; }
+      if (started) g.lineTo(xOf(p.t), yOf(p.v)); else g.moveTo(xOf(p.t), yOf(p.v));
       started = true;
-    });
+    }
     g.stroke();
   });
+  g.fillStyle = '#57606a';
+  [[start, 'left'], [start + state.trendWindow / 2, 'center'], [end, 'right']].forEach(([t, align]) => {
+    g.textAlign = align;
+    g.fillText(trendTime(t), xOf(t), canvas.height - 4);
+  });
+  g.textAlign = 'left';
 }
 
 // ---------------------------------------------------------------- start
@@ -482,6 +502,10 @@ async function start() {
   $('abort').addEventListener('click', () => api('POST', '/api/run/abort', {}));
   $('trend-pause').addEventListener('click', () => toggleTrendPause());
   $('trend-csv').addEventListener('click', () => exportTrendCsv());
+  $('trend-window').addEventListener('change', (event) => {
+    state.trendWindow = Number(event.target.value);
+    loadTrendHistory();
+  });
   // The device's configuration, downloaded by the browser as a dataset file.
   $('save-dataset').addEventListener('click', async () => {
     const { status, data } = await api('GET', '/api/dataset');

@@ -1,13 +1,15 @@
 // The trend's history, which the server keeps: loaded when the page opens (so that a reload keeps
-// the curves), exported as CSV, and the trend paused and resumed. Uses api(), state, trendPoints,
-// drawTrend() and $ from app.js.
+// the curves) and when another window is chosen, exported as CSV, and the trend paused and
+// resumed. Uses api(), state, drawTrend() and $ from app.js.
 'use strict';
 
 async function loadTrendHistory() {
   const { status, data } = await api('GET', '/api/trend/history');
   if (status !== 200) return;
-  for (const s of data.series) state.trend.set(s.name, { label: s.label, unit: s.unit, text: '', points: [] });
-  for (const sample of data.samples.slice(-trendPoints)) {
+  const known = state.trend;
+  state.trend = new Map(data.series.map((s) => [s.name, { label: s.label, unit: s.unit, text: known.get(s.name)?.text ?? '', points: [] }]));
+  const from = (data.samples.at(-1)?.time ?? 0) - state.trendWindow;
+  for (const sample of data.samples.filter((x) => x.time >= from)) {
     for (const v of sample.values) {
       const series = state.trend.get(v.name);
       if (series) series.points.push({ t: sample.time, v: typeof v.value === 'number' ? v.value : null });

@@ -332,6 +332,30 @@ TEST(ServeHostDevice, AStalledDeviceLeavesTheHostsValuesReadableAndAFullQueueAns
     host.makeCurrent();
 }
 
+// A write made while the server connects to its device waits for the upload, then goes to the
+// device rather than only to the host.
+TEST(ServeHostDevice, AWriteWhileTheDeviceIsConnectedWaitsForTheUploadAndGoesToTheDevice) {
+    ddsim_support::Simulator device;
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    ServeHost serve(host, kernelInformation(), nullptr, device.url());
+    serve.connecting();
+    std::optional<ddhost::serve::Reply> written;
+    std::thread writer([&] { written = serve.write("level_damping", 4, "en"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    serve.attachDevice(std::make_shared<hart::DeviceLink>(
+        host, std::make_unique<hart::HartIpClient>(hart::parseHartIpUrl(device.url()))));
+    writer.join();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->status, 200) << written->body.dump();
+    const json log = serve.log(0, "en").body;
+    std::vector<std::string> kinds;
+    for (const json& e : log["entries"]) kinds.push_back(e["kind"]);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"write", "send", "written"}));
+    host.makeCurrent();
+}
+
 // A device that counts what it is sent.
 class CountingDevice final : public memory::Device {
 public:

@@ -11,7 +11,11 @@ void ServeHost::connectionState(std::string state) {
     connectionState_ = std::move(state);
 }
 
-void ServeHost::connecting() { connectionState("connecting"); }
+void ServeHost::connecting() {
+    // The device is the upload's from now on: writes and runs wait for it, and then go to the device.
+    connectingTurn_.emplace(device_.user());
+    connectionState("connecting");
+}
 
 void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
     link->setProgress([this](const hart::Progress& progress) {
@@ -20,6 +24,8 @@ void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
         progress_ = progress;
     });
     {
+        DeviceQueue::Turn turn = connectingTurn_ ? std::move(*connectingTurn_) : device_.user();
+        connectingTurn_.reset();
         HostLock lock(*this);
         releaseHostOnTheWire(*link);
         // The page starts from the device's values, and a write carries the ones that go along

@@ -27,13 +27,28 @@ DeviceQueue::Turn DeviceQueue::take(bool user) {
                          " s; try again");
     }
     busy_ = true;
+    background_ = !user;
+    owner_ = std::this_thread::get_id();
     return Turn(this);
+}
+
+void DeviceQueue::betweenExchanges() {
+    std::unique_lock lock(mutex_);
+    if (!busy_ || !background_ || owner_ != std::this_thread::get_id() || usersWaiting_ == 0) return;
+    busy_ = false;
+    changed_.notify_all();
+    // The users' operations end: the link's time-outs bound each exchange.
+    changed_.wait(lock, [this] { return !busy_ && usersWaiting_ == 0; });
+    busy_ = true;
+    background_ = true;
+    owner_ = std::this_thread::get_id();
 }
 
 void DeviceQueue::release() {
     {
         std::lock_guard lock(mutex_);
         busy_ = false;
+        background_ = false;
     }
     changed_.notify_all();
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace ddhost::serve {
@@ -46,6 +47,10 @@ public:
     Turn user();
     // A background read's turn, once no user waits; DeviceBusy as for a user.
     Turn background();
+    // Before each exchange on the wire, on the thread that holds the turn: a background read gives
+    // the device to the users that wait and goes on after them, so that a user waits at most for
+    // the exchange already on the wire, not for the rest of a read of several exchanges.
+    void betweenExchanges();
 
 private:
     Turn take(bool user);
@@ -56,6 +61,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool busy_ = false;
+    bool background_ = false;  // the turn is a background read's, held by owner_
+    std::thread::id owner_;
     std::size_t waiting_ = 0, usersWaiting_ = 0;
 };
 

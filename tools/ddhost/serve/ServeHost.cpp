@@ -122,6 +122,7 @@ void ServeHost::releaseHostOnTheWire(hart::DeviceLink& link) {
         };
         hostMutex_.unlock();
         Retake retake{*this};
+        device_.betweenExchanges();
         return onTheWire();
     });
 }

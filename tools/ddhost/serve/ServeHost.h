@@ -105,7 +105,8 @@ public:
     Reply health(const std::string& language);
 
     // The device behind the live host, from the thread that connects to it while the server
-    // already listens: `connecting()` first, then `attachDevice` uploads the device's values
+    // already listens: `connecting()` first (writes and runs wait from then on until the upload
+    // has ended), then `attachDevice` uploads the device's values
     // (reporting its progress) and sends the live tree's writes and runs to it from then on;
     // throws the link's LinkError when the device cannot be reached or is another one.
     void connecting();
@@ -158,6 +159,7 @@ private:
     std::string connectionState_ = "none";
     QBXHartComps::hart::Progress progress_;
     DeviceQueue device_;  // taken before hostMutex_, never while holding it
+    std::optional<DeviceQueue::Turn> connectingTurn_;  // from connecting() to the upload's end
     std::mutex hostMutex_;
     TrendHistory trendHistory_{86400};  // a day at the page's poll of a second; guarded by hostMutex_
     nlohmann::json trendSeries_ = nlohmann::json::array();

@@ -42,9 +42,10 @@ constexpr Command commands[] = {
     {"run", "run METHOD [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
      "the method's run: the host calls it makes, as JSON; a dry run, or with --device its sends go to the device",
      runRun, DeviceUse::Optional},
-    {"serve", "serve [--port N] [--bind ADDR --token-file FILE] [--new-token FILE] [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
+    {"serve", "serve [--port N] [--bind ADDR --token-file FILE] [--new-token FILE] [--dataset FILE] [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
      "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM; with --device "
-     "the device's values first, then writes, refreshes and method runs go to it",
+     "the device's values first, then writes, refreshes and method runs go to it; with --dataset the offline tree edits "
+     "the dataset file and saves it back",
      runServe, DeviceUse::Optional},
     {"upload", "upload [--verbose] [--all] [--json]",
      "with --device: every value that the device's read commands carry, with units, grouped by menu; --verbose: "

@@ -251,6 +251,14 @@ void WebServer::routes() {
         res.set_content(*bmp, "image/bmp");
     });
     s.Get("/api/dataset", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.dataset()); });
+    // The offline dataset as a file: read, opened from the page, saved to the server's file.
+    s.Get("/api/dataset/offline", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.offlineDataset()); });
+    s.Post("/api/dataset/offline", [this](const httplib::Request& req, httplib::Response& res) {
+        send(res, host_.openDataset(req.body));
+    });
+    s.Post("/api/dataset/offline/save", [this](const httplib::Request&, httplib::Response& res) {
+        send(res, host_.saveOfflineDataset());
+    });
     s.Post("/api/dataset/compare", [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);
         if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");

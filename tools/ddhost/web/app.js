@@ -291,6 +291,7 @@ async function showMenu(name, dataset = state.dataset) {
     ? element('span', { class: 'tag dataset offline' }, 'offline dataset: edits stay in this host, nothing is sent')
     : element('span', { class: 'tag dataset live' }, 'live: ' + state.connection));
   document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
+  markChangedRows();
 }
 
 // The outcome of a write as the server reports it: written, rejected (nothing sent), refused by
@@ -495,6 +496,8 @@ async function start() {
     }
     $('compare-state').textContent = file.name + ': ' +
       (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
+    state.compared = data.differences;
+    markChangedRows();
     state.differences = data.differences.filter((d) => d.value !== null);
     $('download-dataset').hidden = state.differences.length === 0;
     $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
@@ -518,7 +521,9 @@ async function start() {
       cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
       cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
       if (data.outcome !== 'written') refused += 1;
+      else state.compared = state.compared.filter((c) => c.name !== d.name);
     }
+    markChangedRows();
     $('compare-state').textContent = `downloaded: ${changes.length - refused} written, ${refused} not written`;
   });
   // The report opens as a page of its own, to print from there. A server that needs its token
@@ -538,6 +543,7 @@ async function start() {
   await waitForDevice();
   await loadIdentity();
   await loadTree();
+  await showOfflineFile();
   await showMenu('root_menu', 'live');
   poll();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/Registry.h"
 #include "qbx/Version.h"
+#include "session/Language.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Commands.h"
 
@@ -94,7 +95,10 @@ void usage(std::ostream& out) {
            "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
            "  --set NAME=VALUE (dump, menu, run, serve) a current value, checked as a write's value is\n"
            "  --force          (with --set) sets the values unchecked, as written\n"
-           "  -h, --help       this text\n"
+           "  --lang CODE      (list, menu, serve, save, diff, report) the language of labels and texts:\n";
+    for (const session::Language& language : session::kLanguages)
+        out << "                   " << language.code << "  " << language.name << "\n";
+    out << "  -h, --help       this text\n"
            "  --version        the version of ddhost\n"
            "\nexit codes:\n"
            "  0 success\n"

@@ -14,12 +14,11 @@
 #include "tools/ddhost/serve/ServeHost.h"
 #include "tools/ddhost/serve/ServeHttp.h"
 #include "tools/ddhost/Session.h"
+#include "tools/ddhost/Values.h"
 
 namespace ddhost {
 
 namespace {
-
-constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 
 int portNumber(const std::string& text) {
     int v = -1;
@@ -93,10 +92,7 @@ int runServe(Context& context, const Args& args) {
         } else if (auto newFile = optionValue(args, at, "--new-token")) {
             newTokenFile = *newFile;
         } else if (auto lang = optionValue(args, at, "--lang")) {
-            if (std::find(std::begin(languages), std::end(languages), *lang) == std::end(languages)) {
-                throw Failure(ExitUsage, "serve: --lang " + *lang + ": expected en, de, fr, it or kt");
-            }
-            options.language = *lang;
+            options.language = checkedLanguage("serve", *lang);
         } else {
             throw Failure(ExitUsage, "serve: unexpected argument " + args[at]);
         }

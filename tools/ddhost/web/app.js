@@ -57,6 +57,7 @@ const withDataset = (path) => (state.dataset === 'offline' ? path + (path.includ
 
 async function loadIdentity() {
   const { data } = await api('GET', '/api/identity');
+  $('language').replaceChildren(...data.languages.map((l) => element('option', { value: l.code }, `${l.name} (${l.code})`)));
   // The language asked for in the address, if it is one the server offers, else the server's.
   const asked = new URLSearchParams(location.search).get('lang');
   state.lang = [...$('language').options].some((o) => o.value === asked) ? asked : data.language;

@@ -147,6 +147,9 @@ function treeNode(node, dataset = 'live') {
 async function loadTree() {
   const { data } = await api('GET', withLang('/api/menus'));
   const groups = [['Device menus', data.device], ['Shortcuts', data.host], ['More menus', data.other]];
+  // The trend shows the variables of menuObserveTrend: its heading names that menu by its label.
+  const trendMenu = [...data.device, ...data.host, ...data.other].find((node) => node.name === 'menuObserveTrend');
+  $('trend-menu').textContent = trendMenu && trendMenu.label ? `(${trendMenu.label})` : '';
   $('tree').replaceChildren(...groups.flatMap(([title, menus]) =>
     [element('h3', {}, title), element('ul', {}, menus.map(treeNode))]));
 }
@@ -266,8 +269,9 @@ function entryRow(entry) {
           '▸ ' + (entry.label || entry.name))));
     case 'method':
       if (entry.label) state.methodLabels[entry.name] = entry.label;
+      // A method is shown by its label only: its name may be one of the host's internal ones.
       return element('tr', { class: 'method', dataset: { name: entry.name } },
-        element('td', { title: entry.help || '' }, entry.label, ' ', element('span', { class: 'item-name' }, `[${entry.name}]`)),
+        element('td', { title: entry.help || '' }, entry.label || entry.name),
         element('td', { colspan: 3 }, element('button', { type: 'button', class: 'run', onclick: () => runMethod(entry.name) }, 'Run')));
     case 'unresolved':
       return element('tr', {}, element('td', { colspan: 4, class: 'message error' }, '(unresolved reference)'));

@@ -15,7 +15,7 @@ struct Language {
 };
 inline constexpr Language kLanguages[] = {
     {"en", "English"}, {"de", "Deutsch"}, {"fr", "Français"}, {"it", "Italiano"},
-    {"kt", "Nihongo (Japanese in Latin letters)"},
+    {"kt", "Nihongo, Japanese in Latin letters"},
 };
 
 inline bool isLanguage(std::string_view code) {

@@ -377,8 +377,8 @@ TEST_F(DdhostCommands, BadInputGivesOneLineAndExitCode2) {
         {{"menu"}, "menu: no menu name given"},
         {{"menu", "Root_menu"}, "menu: no menu named Root_menu"},
         {{"menu", "tag"}, "menu: no menu named tag"},
-        {{"menu", "root_menu", "--lang", "es"}, "menu: --lang es: expected en (English), de (Deutsch), fr (Français), it (Italiano) or kt (Nihongo (Japanese "
-                                                 "in Latin letters))"},
+        {{"menu", "root_menu", "--lang", "es"}, "menu: --lang es: expected en (English), de (Deutsch), fr (Français), it (Italiano) or kt (Nihongo, "
+                                                 "Japanese in Latin letters)"},
         {{"menu", "root_menu", "SERVICES"}, "menu: unexpected argument SERVICES"},
         {{"run"}, "run: no method name given"},
         {{"run", "post_edit_V7H"}, "run: no method named post_edit_V7H"},

@@ -99,7 +99,7 @@ test('dates are DD.MM.YYYY in the edit field too, and the rule for surplus decim
 
 test('the languages are offered by their own names, and the trend is headed by its menu\'s label', async () => {
   assert.deepEqual(await page.locator('#language option').allTextContents(),
-    ['English (en)', 'Deutsch (de)', 'Français (fr)', 'Italiano (it)', 'Nihongo (Japanese in Latin letters) (kt)']);
+    ['English (en)', 'Deutsch (de)', 'Français (fr)', 'Italiano (it)', 'Nihongo, Japanese in Latin letters (kt)']);
   assert.equal(await page.locator('#trend-menu').textContent(), '(Observe)');
   assert.doesNotMatch(await page.locator('aside').textContent(), /menuObserveTrend/);
 });

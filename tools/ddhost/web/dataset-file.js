@@ -1,6 +1,6 @@
 // The offline dataset as a file (open one, save it: to the server's file when serve was started
 // with --dataset, else by the browser), and the rows of the menu shown that differ from the file
-// the device was last compared with.
+// the device was last compared with. Loaded after app.js, whose helpers and state it uses.
 'use strict';
 
 async function showOfflineFile() {

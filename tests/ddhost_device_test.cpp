@@ -21,26 +21,13 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class DdhostDevice : public ::testing::Test {
+class DdhostDevice : public ddhost_support::RegisteredHost<DdhostDevice> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new shell_support::TempDir;
-        HostRun reg = ddhost_support::ddhost({"register", QBX_COMPONENT_PATH}, *dir / "registry.txt");
-        ASSERT_EQ(reg.exitCode, 0) << reg.err;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-
     // ddhost with --device naming `sim` before `args`.
     static HostRun device(const Simulator& sim, std::vector<std::string> args) {
         args.insert(args.begin(), {"--device", sim.url()});
-        return ddhost_support::ddhost(args, *dir / "registry.txt");
+        return ddhost_support::ddhost(args, registry());
     }
-    static HostRun run(const std::vector<std::string>& args) { return ddhost_support::ddhost(args, *dir / "registry.txt"); }
-
-    static inline shell_support::TempDir* dir = nullptr;
 };
 
 const std::string ok = "response code 0 \"No specific error\", device status 0x00";

@@ -18,11 +18,18 @@ struct SessionLimits {
     unsigned maxIdleMs;  // the longest inactivity time a session gets
 };
 
+// How long a HART reply waits: `delayMs`, and with `loopTiming` the time its request and reply
+// would take on a 1200-baud loop.
+struct ReplyTiming {
+    unsigned delayMs = 0;
+    bool loopTiming = false;
+};
+
 class SessionHandle;
 
 class Server {
 public:
-    Server(Responder& responder, unsigned delayMs, SessionLimits limits);
+    Server(Responder& responder, ReplyTiming timing, SessionLimits limits);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -45,7 +52,7 @@ private:
     void endIdlestBeyondLimit();
 
     Responder& responder_;
-    unsigned delayMs_;
+    ReplyTiming timing_;
     SessionLimits limits_;
     int socket_ = -1;
     std::list<Running> sessions_;

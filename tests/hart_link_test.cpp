@@ -619,15 +619,13 @@ TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {
 TEST_F(HartLink, UploadSendsTheCheapestReadsThatCarryEveryValueOnce) {
     device->replies.push_back(kIdentity);
     device->answer = [](const Bytes& request) { return reply(request.at(6), {0x02, 0x00}); };
-    const UploadPlan plan = link->planUpload();
-    ASSERT_EQ(device->requests.size(), 1u);  // the identity check alone
-    ASSERT_EQ(plan.identity.size(), 1u);
-    EXPECT_EQ(plan.identity[0].requestFrame, 5u);  // short frame, polling address
-    EXPECT_EQ(plan.identity[0].replyFrame, 19u);
     const auto exchanges = link->upload();
 
     std::vector<std::pair<int, int>> sent;  // command, first data byte or -1
-    for (const Bytes& r : device->requests) sent.emplace_back(r.at(r.at(0) & 0x80 ? 6 : 2), r.at(0) & 0x80 && r.at(7) ? r.at(8) : -1);
+    for (const Bytes& r : device->requests) {
+        const bool longFrame = r.at(0) & 0x80;
+        sent.emplace_back(r.at(longFrame ? 6 : 2), longFrame && r.at(7) ? r.at(8) : -1);
+    }
     std::vector<std::pair<int, int>> expected = {{0, -1},  {1, -1},  {2, -1}, {12, -1}, {13, -1}, {14, -1},
                                                  {15, -1}, {16, -1}, {48, -1}, {142, 0}, {142, 5}, {142, 6}};
     for (int position : {1,   2,   3,   5,   6,   8,   9,   32,  33,  34,  35,  37,  48,  49,  50,  51,  52,
@@ -635,25 +633,37 @@ TEST_F(HartLink, UploadSendsTheCheapestReadsThatCarryEveryValueOnce) {
                          145, 147, 148, 149, 150, 151, 152, 153})
         expected.emplace_back(144, position);
     EXPECT_EQ(sent, expected);
-    EXPECT_EQ(exchanges.size(), expected.size() - 1);
+    EXPECT_EQ(exchanges.size(), expected.size() - 1);  // the identity check is in the log only
 
+    // Planned for a device identified before, command 0 is one of the reads; nothing is sent.
+    device->requests.clear();
+    const UploadPlan plan = link->planUpload();
+    EXPECT_TRUE(device->requests.empty());
+    EXPECT_TRUE(plan.identity.empty());
+    ASSERT_EQ(plan.reads.size(), exchanges.size() + 1);
+    EXPECT_EQ(plan.reads.front().command, 0);
+    EXPECT_EQ(plan.offered.size(), 61u);
     // Every value that any offered read carries, the plan carries too.
     std::set<std::string> offered, planned;
     for (const UploadRead& read : plan.offered) offered.insert(read.carries.begin(), read.carries.end());
-    for (const auto* reads : {&plan.identity, &plan.reads})
-        for (const UploadRead& read : *reads) planned.insert(read.carries.begin(), read.carries.end());
+    for (const UploadRead& read : plan.reads) planned.insert(read.carries.begin(), read.carries.end());
     EXPECT_TRUE(std::includes(planned.begin(), planned.end(), offered.begin(), offered.end()));
     EXPECT_TRUE(offered.count("format[5]"));
-    EXPECT_EQ(plan.offered.size(), 61u);
+}
 
-    // Identified before, the device is asked for its identity again as one of the reads.
-    device->requests.clear();
-    const UploadPlan again = link->planUpload();
-    EXPECT_TRUE(device->requests.empty());
-    EXPECT_TRUE(again.identity.empty());
-    ASSERT_FALSE(again.reads.empty());
-    EXPECT_EQ(again.reads.front().command, 0);
-    EXPECT_EQ(again.reads.size(), plan.reads.size() + 1);
+// The plan of a device not identified yet sends the identity check alone, which counts as the
+// read of command 0: a short frame of 5 bytes, a reply of 19, at 11 bits a character with 5
+// preambles each and a turnaround of 20 ms.
+TEST_F(HartLink, APlanSendsTheIdentityCheckAlone) {
+    device->replies.push_back(kIdentity);
+    const UploadPlan plan = link->planUpload();
+    EXPECT_EQ(device->requests.size(), 1u);
+    ASSERT_EQ(plan.identity.size(), 1u);
+    EXPECT_EQ(plan.identity[0].requestFrame, 5u);
+    EXPECT_EQ(plan.identity[0].replyFrame, 19u);
+    EXPECT_EQ(plan.identity[0].lineTime, std::chrono::microseconds((5 + 5 + 5 + 19) * 11 * 1000000 / 1200 + 20000));
+    EXPECT_EQ(plan.requestPreambles, 5);
+    for (const UploadRead& read : plan.reads) EXPECT_NE(read.command, 0);
 }
 
 // The cover is exact: cheaper reads win over one that carries more, a value that one read alone

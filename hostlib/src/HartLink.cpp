@@ -235,7 +235,7 @@ UploadPlan DeviceLink::planUpload() {
                                     plan.replyPreambles));
             continue;
         }
-        // An array whose elements all name one variable holds another value of it at each position.
+        // A variable that the array names at several positions holds another value at each of them.
         const auto selectable = elements(index);
         std::map<std::string, int> named;
         for (const auto& element : selectable) ++named[element.second];

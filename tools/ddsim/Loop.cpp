@@ -78,11 +78,12 @@ void Loop::send(const Bytes& frame) {
         std::uniform_int_distribution<std::size_t> at(framePreambles, wire.size() - 1);
         wire[at(noise_)] ^= 0x01;
     }
-    // Each character leaves at its own time on the line, so that sleeping late does not add up.
+    // Each character is handed over once it has crossed the line, its own time from the frame's
+    // start, so that sleeping late does not add up.
     const Clock::time_point start = Clock::now();
     for (std::size_t i = 0; i < wire.size(); ++i) {
-        if (::write(master_, &wire[i], 1) != 1) return;  // the buffer is full: nobody listens, the frame is lost
         if (options_.realTiming) std::this_thread::sleep_until(start + characterTime(i + 1));
+        if (::write(master_, &wire[i], 1) != 1) return;  // the buffer is full: nobody listens, the frame is lost
     }
 }
 

@@ -16,9 +16,9 @@ struct UploadRead {
     std::string name;     // the command's item name
     std::string index;    // the index variable an indexed read sets first; empty for other reads
     Int16 position = 0;   // the index's value
-    // The values the reply carries, in message order: variable names, and "NAME[POSITION]" for the
-    // element of an indexed array whose elements all name the same variable (each position holds
-    // another value of the device).
+    // The values the reply carries, in message order: variable names, and "NAME[POSITION]" for an
+    // element of the indexed array that names the same variable as other elements (each position
+    // holds another value of the device: the display formats of `format`).
     std::vector<std::string> carries;
     std::size_t requestFrame = 0, replyFrame = 0;  // bytes from delimiter to checksum
     std::chrono::microseconds lineTime{};          // with preambles and the turnaround

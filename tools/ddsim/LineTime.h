@@ -20,4 +20,11 @@ constexpr std::chrono::microseconds exchangeTime(std::size_t requestFrame, std::
     return characterTime(framePreambles + requestFrame) + turnaround + characterTime(framePreambles + replyFrame);
 }
 
+// How long a HART-IP reply waits: `delayMs`, and with `loopTiming` the time its request and
+// reply would take on a 1200-baud loop.
+struct ReplyTiming {
+    unsigned delayMs = 0;
+    bool loopTiming = false;
+};
+
 }  // namespace ddsim

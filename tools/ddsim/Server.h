@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/ddsim/LineTime.h"
 #include "tools/ddsim/Responder.h"
 
 namespace ddsim {
@@ -16,13 +17,6 @@ namespace ddsim {
 struct SessionLimits {
     unsigned maxSessions;
     unsigned maxIdleMs;  // the longest inactivity time a session gets
-};
-
-// How long a HART reply waits: `delayMs`, and with `loopTiming` the time its request and reply
-// would take on a 1200-baud loop.
-struct ReplyTiming {
-    unsigned delayMs = 0;
-    bool loopTiming = false;
 };
 
 class SessionHandle;

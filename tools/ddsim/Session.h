@@ -7,8 +7,8 @@
 
 #include "tools/ddsim/Encoding.h"
 #include "tools/ddsim/HartIp.h"
+#include "tools/ddsim/LineTime.h"
 #include "tools/ddsim/Responder.h"
-#include "tools/ddsim/Server.h"
 
 namespace ddsim {
 

@@ -285,7 +285,7 @@ TEST_F(DdhostDeviceSession, ExitCodes) {
     };
     const Case cases[] = {
         // The run needs values that the device refused to give.
-        {{"--device", refusing.url(), "run", "post_edit_V7H1"}, 7, "(the device refused 48 reads)"},
+        {{"--device", refusing.url(), "run", "post_edit_V7H1"}, 7, "(the device refused 42 reads)"},
         {{"--device", refusing.url(), "--address", "64", "upload"}, 2, "--address 64: expected a polling address from 0 to 63"},
         {{"--device", refusing.url(), "--address", "1", "--tag", "LT-101", "upload"}, 2, "give one"},
         {{"--address", "1", "upload"}, 2, "--address and --tag need the device"},

@@ -40,17 +40,18 @@ TEST_F(DdhostDevice, UploadShowsTheValuesByMenuThenWithVerboseEveryExchange) {
     auto exchanges = std::find(all.begin(), all.end(), "exchanges:");
     ASSERT_NE(exchanges, all.end()) << r.out;
     const std::vector<std::string> values(all.begin(), exchanges), lines(exchanges + 1, all.end());
-    // The identification first, then every read command in number order, then the indexed reads,
-    // each naming the parameter it read.
-    ASSERT_GE(lines.size(), 13u);
-    const char* first[] = {"command 0 read_unique_identifier", "command 0 read_unique_identifier", "command 1 read_pv",
-                           "command 2 read_pv_current_and_percent_range", "command 3 read_dynamic_variables_and_pv_current",
-                           "command 12 read_message", "command 13 read_tag_descriptor_date", "command 14 read_pv_sensor_info",
+    // The identification first (it is the read of command 0), then the read commands whose values
+    // no other read carries in number order, then the indexed reads, each naming the parameter it
+    // read: 42 matrix positions of 48.
+    ASSERT_GE(lines.size(), 11u);
+    const char* first[] = {"command 0 read_unique_identifier", "command 1 read_pv",
+                           "command 2 read_pv_current_and_percent_range", "command 12 read_message",
+                           "command 13 read_tag_descriptor_date", "command 14 read_pv_sensor_info",
                            "command 15 read_pv_output_info", "command 16 read_final_assembly_number",
                            "command 48 read_additional_transmitter_status", "command 142 read_display_format for format"};
     for (std::size_t i = 0; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": " + ok);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 48);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 read_unit_parameter for "); }), 48);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 42);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 read_unit_parameter for "); }), 42);
     EXPECT_THAT(lines, Contains("command 144 read_unit_parameter for empty_value: " + ok));
     // Values under their menus, with units: from a unit relation, a unit variable's enumeration, a
     // constant unit; texts and enumerations.

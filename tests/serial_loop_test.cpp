@@ -167,7 +167,7 @@ TEST_F(SerialLoop, ANoisyLineIsReadThroughRetriesAndTheyAreReported) {
 // request of 5 preambles and 5 (command 0) or 9 (command 12) bytes, replies of 5 preambles and 20
 // or 33 bytes.
 TEST_F(SerialLoop, TheRealLineTakesElevenBitsAt1200BaudForEachCharacter) {
-    LoopSimulator loop({"--line", "real"});
+    LoopSimulator loop({"--line", "1200"});
     const auto start = std::chrono::steady_clock::now();
     HostRun r = device(loop.url(), {"read", "message"});
     const auto took = std::chrono::steady_clock::now() - start;

@@ -48,9 +48,10 @@ constexpr Command commands[] = {
      "the device's values first, then writes, refreshes and method runs go to it; with --dataset the offline tree edits "
      "the dataset file and saves it back",
      runServe, DeviceUse::Optional},
-    {"upload", "upload [--verbose] [--all] [--json]",
+    {"upload", "upload [--verbose] [--all] [--json] [--dry-run]",
      "with --device: every value that the device's read commands carry, with units, grouped by menu; --verbose: "
-     "the exchanges too; --all: the values that no menu shows too",
+     "the exchanges too; --all: the values that no menu shows too; --dry-run: the reads it would send, what each "
+     "carries and their time on a 1200-baud loop, after the identity check alone",
      runUpload,
      DeviceUse::Required},
     {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,

@@ -1,40 +1,54 @@
-# Quick entry points: `make run` builds, registers the component, shows its identity, and talks to
-# the simulated device over HART-IP; `make test` builds and runs the tests. Missing Debian packages
-# are installed first.
+# Quick entry points: `make run` builds the component, ddhost and ddsim, registers the component,
+# shows its identity, and talks to the simulated device over HART-IP; `make test` builds everything
+# and runs the tests. Missing Debian packages are installed first, for each only what it needs.
 
 BUILD_DIR := build
 REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
-PACKAGES := g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev
-# ddhost serve: its HTTP server and JSON; chromium for its browser tests (e2e/, driven by node).
-PACKAGES += pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium
-# ddhost report: its PDF test reads the text back.
-PACKAGES += poppler-utils
-# The wire test: tshark decodes what ddhost and ddsim exchange (dumpcap captures it).
-PACKAGES += tshark
+# Building and running the component, ddhost (with serve's HTTP server and JSON) and ddsim.
+RUN_PACKAGES := g++ make cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev
+# The tests and benchmarks besides: chromium for serve's browser tests (e2e/, driven by node and
+# their npm packages), poppler-utils to read report's PDF back, tshark to decode what ddhost and
+# ddsim exchange (dumpcap captures it).
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev chromium poppler-utils tshark
+PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test serve release clang
-
-deps:
-	@missing=""; \
-	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+# Installs those of the Debian packages $(1) that are missing.
+install-missing = missing=""; \
+	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 		echo "installing:$$missing"; \
 		$(SUDO) apt-get update && \
 		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
+
+.PHONY: deps run-deps build run-build run test serve release clang
+
+run-deps:
+	@$(call install-missing,$(RUN_PACKAGES))
+
+deps:
+	@$(call install-missing,$(PACKAGES))
 	@if [ ! -d e2e/node_modules ]; then \
 		command -v npm >/dev/null || { $(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends nodejs npm; }; \
 		echo "installing the browser tests' packages (npm ci in e2e/)"; \
 		cd e2e && npm ci --no-audit --no-fund; \
 	fi
 
+# Every target, tests included.
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_WERROR=ON
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_WERROR=ON -DQBX_TESTS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-run: build
+# The component, ddhost and ddsim only. A new build folder is configured without the tests (their
+# packages may be missing); one that make test configured keeps them.
+run-build: run-deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_WERROR=ON \
+		$(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DQBX_TESTS=OFF)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ddhost ddsim
+
+run: run-build
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost info
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost dump > $(BUILD_DIR)/dump.json
@@ -74,7 +88,7 @@ clang: reliability-deps
 
 # The browser host on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl-C; `make serve SERVE_ARGS="--lang de"`.
 SERVE_PORT := 8080
-serve: build
+serve: run-build
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost serve --port $(SERVE_PORT) $(SERVE_ARGS)
 
@@ -87,7 +101,7 @@ PACKAGE_PACKAGES := help2man dpkg-dev file binutils
 .PHONY: package-deps package package-check
 
 package-deps: deps
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
+	@$(call install-missing,$(PACKAGE_PACKAGES))
 
 # Configured again after package-deps, so that the build finds help2man.
 package: build package-deps
@@ -103,15 +117,10 @@ package-check: build package-deps
 BENCH_DIR := build-bench
 PERF_PACKAGES := valgrind binutils python3
 
-.PHONY: bench bench-build perf-deps perf perf-share perf-dispatch perf-alloc perf-size
+.PHONY: bench bench-build perf-deps perf perf-share perf-dispatch perf-alloc perf-size perf-upload
 
 perf-deps:
-	@missing=""; \
-	for p in $(PERF_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-		echo "installing:$$missing"; \
-		$(SUDO) apt-get update && $(SUDO) apt-get install -y --no-install-recommends $$missing; \
-	fi
+	@$(call install-missing,$(PERF_PACKAGES))
 
 bench-build: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_BENCH=ON
@@ -135,6 +144,12 @@ perf-size: bench-build perf-deps
 
 perf: perf-share perf-dispatch perf-alloc perf-size
 
+# A full upload against the line's floor, over HART-IP and on the loop with ddsim --line 1200
+# (scripts/perf-upload.py); in the main build, about a minute.
+perf-upload: run-build
+	@$(call install-missing,python3)
+	python3 scripts/perf-upload.py --build $(BUILD_DIR)
+
 # Reliability (README, "Reliability"): sanitizer builds, fuzzing and valgrind, each in its own folder.
 RELIABILITY_PACKAGES := clang libclang-rt-14-dev valgrind
 FUZZ_SECONDS := 60
@@ -142,7 +157,7 @@ FUZZ_SECONDS := 60
 .PHONY: reliability-deps sanitize fuzz leak-check
 
 reliability-deps: deps
-	@$(MAKE) --no-print-directory deps PACKAGES="$(RELIABILITY_PACKAGES)"
+	@$(call install-missing,$(RELIABILITY_PACKAGES))
 
 # Every test under AddressSanitizer + UndefinedBehaviorSanitizer, the thread test under ThreadSanitizer.
 sanitize: deps

@@ -179,7 +179,15 @@ void applyDataset(Host& host, const Dataset& dataset) {
     for (const ConfigurationVariable& c : configurationVariables(host)) configured.insert(c.name);
     for (const auto& [name, v] : dataset.configuration)
         if (!configured.contains(name)) throw DatasetError(name + " is not a configuration variable of this component");
-    for (const auto& [name, v] : dataset.configuration) host.setValue(name, valueVariant(v.value));
+    for (const std::string& name : configured) {
+        auto given = dataset.configuration.find(name);
+        host.setValue(name, given == dataset.configuration.end() ? Variant() : valueVariant(given->second.value));
+    }
+}
+
+Dataset updatedDataset(Host& host, Dataset base) {
+    for (auto& [name, value] : captureDataset(host, "en").configuration) base.configuration[name] = value;
+    return base;
 }
 
 Dataset captureDataset(Host& host, std::string_view language) {

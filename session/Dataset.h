@@ -69,9 +69,14 @@ struct ConfigurationVariable {
 // unit variables first, so that values expressed in a unit are written after it.
 std::vector<ConfigurationVariable> configurationVariables(QBXHartComps::memory::Host& host);
 
-// Sets every configuration value of `dataset` in `host` (an offline host); names that are no
-// configuration variable of the component are a DatasetError, and nothing is set then.
+// Makes `host` (an offline host) hold the configuration of `dataset`: its values, and no value for
+// the configuration variables it leaves out. Names that are no configuration variable of the
+// component are a DatasetError, and nothing is set then.
 void applyDataset(QBXHartComps::memory::Host& host, const Dataset& dataset);
+
+// `base` with the configuration values that `host` holds now; a variable without a value keeps
+// its entry of `base`.
+Dataset updatedDataset(QBXHartComps::memory::Host& host, Dataset base);
 
 // The configuration values that `host` holds (those without a value are left out) and, apart,
 // the other readable values it holds that users cannot write. Texts and units in `language`.

@@ -1,11 +1,36 @@
 #pragma once
-// One language out of a multi-language text: "|xx|" starts the section of language xx; the text
-// before the first marker is the default text.
+// The languages of the component's texts, and one language out of a multi-language text: "|xx|"
+// starts the section of language xx; the text before the first marker is the default text.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace session {
+
+// A language of the component's texts: its code and its name written in itself, as users choose
+// it. "kt" is Japanese written in Latin letters, kana by kana.
+struct Language {
+    std::string_view code, name;
+};
+inline constexpr Language kLanguages[] = {
+    {"en", "English"}, {"de", "Deutsch"}, {"fr", "Français"}, {"it", "Italiano"},
+    {"kt", "Nihongo, Japanese in Latin letters"},
+};
+
+inline bool isLanguage(std::string_view code) {
+    return std::any_of(std::begin(kLanguages), std::end(kLanguages), [&](const Language& l) { return l.code == code; });
+}
+
+// The languages for a message that names them: "en (English), de (Deutsch), ... or kt (...)".
+inline std::string languageChoices() {
+    std::string out;
+    for (std::size_t i = 0; i < std::size(kLanguages); ++i) {
+        if (i > 0) out += i + 1 == std::size(kLanguages) ? " or " : ", ";
+        out.append(kLanguages[i].code).append(" (").append(kLanguages[i].name).append(")");
+    }
+    return out;
+}
 
 namespace detail {
 

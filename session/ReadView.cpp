@@ -136,6 +136,41 @@ ReadView::ReadView(Host& host) : host_(host) {
         if (auto* dependents = state<RelationItemListObject>(relation->dependents))
             for (const auto& d : dependents->items) unitVariables_.try_emplace(nameOf(d), nameOf(*relation->unitVariable));
     }
+    for (const Ptr<ItemView>& view : host_.registered()) {
+        auto* collection = dynamic_cast<CollectionDefinitionObject*>(view.get());
+        if (!collection) continue;
+        try {
+            host_.compute(nameOf(collection->reference));
+        } catch (const std::exception&) {
+            continue;
+        }
+        learnCollectionUnits(*collection);
+    }
+}
+
+// HART's standard members of a device variable's collection name which unit member the limits,
+// range values and value are expressed in; a unit relation, where there is one, goes first.
+void ReadView::learnCollectionUnits(CollectionDefinitionObject& collection) {
+    static const std::map<std::string, std::vector<std::string>> unitMembers = {
+        {"DIGITAL_UNITS", {"DIGITAL_VALUE"}},
+        {"SENSOR_UNITS", {"UPPER_SENSOR_LIMIT", "LOWER_SENSOR_LIMIT", "MINIMUM_SPAN"}},
+        {"RANGE_UNITS", {"UPPER_RANGE_VALUE", "LOWER_RANGE_VALUE"}},
+    };
+    auto* list = state<CollectionEntryListObject>(collection.members);
+    if (!list) return;
+    std::map<std::string, std::string> variableOf;  // member name -> the variable it refers to
+    for (const auto& m : list->items) {
+        auto* entry = state<CollectionEntryObject>(m);
+        if (entry && entry->name && entry->reference && *entry->reference)
+            variableOf[*entry->name] = nameOf(*entry->reference);
+    }
+    for (const auto& [unitMember, members] : unitMembers) {
+        auto unit = variableOf.find(unitMember);
+        if (unit == variableOf.end()) continue;
+        for (const std::string& member : members)
+            if (auto value = variableOf.find(member); value != variableOf.end())
+                unitVariables_.try_emplace(value->second, unit->second);
+    }
 }
 
 std::string ReadView::unit(const VariableView& v, std::string_view language) {

@@ -55,7 +55,8 @@ std::string shownText(const VariableView& v, std::string_view language);
 // The variables of one host as users see them, with the units that the unit relations give.
 class ReadView {
 public:
-    // Learns the unit variable of each dependent variable from the host's unit relations.
+    // Learns the unit variable of each dependent variable from the host's unit relations, then from
+    // the standard unit members of its collections.
     explicit ReadView(QBXHartComps::memory::Host& host);
 
     VariableView variable(std::string_view name) { return computeVariable(host_, name); }
@@ -67,6 +68,8 @@ public:
 
 private:
     QBXHartComps::memory::Host& host_;
+    void learnCollectionUnits(QBXHartComps::memory::CollectionDefinitionObject& collection);
+
     std::map<std::string, std::string> unitVariables_;  // dependent variable -> unit variable
 };
 

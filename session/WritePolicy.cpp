@@ -94,15 +94,12 @@ Result checkUnsigned(const VariableView& v, const nlohmann::json& input) {
     return wholeVariant(*value);
 }
 
-// The languages whose sections an entry's text may be given in.
-constexpr std::string_view kLanguages[] = {"en", "de", "fr", "it", "kt"};
-
 Result checkEnumerated(const VariableView& v, const nlohmann::json& input) {
     if (input.is_string()) {
         const std::string& text = input.get_ref<const std::string&>();
         for (const EnumEntry& e : v.enumeration)
-            for (std::string_view language : kLanguages)
-                if (languageSection(e.description, language) == text) return wholeVariant(e.value);
+            for (const Language& language : kLanguages)
+                if (languageSection(e.description, language.code) == text) return wholeVariant(e.value);
         return Rejection{"enumeration", v.name + " has no entry " + text};
     }
     auto value = wholeNumber(input);

@@ -30,20 +30,8 @@ using ddhost_support::HostRun;
 using ddhost_support::oneLine;
 
 // The component registered once in a temporary registry for the whole suite.
-class DdhostCommands : public ::testing::Test {
+class DdhostCommands : public ddhost_support::RegisteredHost<DdhostCommands> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new TempDir;
-        HostRun reg = ddhost({"register", QBX_COMPONENT_PATH}, registry());
-        ASSERT_EQ(reg.exitCode, 0) << reg.err;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::filesystem::path registry() { return *dir / "registry.txt"; }
-
-    static HostRun run(const std::vector<std::string>& args) { return ddhost(args, registry()); }
 
     // Runs ddhost and parses its standard output as one JSON document.
     static Json json(const std::vector<std::string>& args, int exitCode = 0) {
@@ -62,8 +50,6 @@ protected:
         for (const Json& item : array.items) out.push_back(item.type == Json::Null ? "null" : item.text);
         return out;
     }
-
-    static inline TempDir* dir = nullptr;
 };
 
 const std::string deviceData0 = "11\\\\0C\\\\0101\\\\QTR23X:2045, 35: reference evaluates to Nothing";
@@ -377,7 +363,8 @@ TEST_F(DdhostCommands, BadInputGivesOneLineAndExitCode2) {
         {{"menu"}, "menu: no menu name given"},
         {{"menu", "Root_menu"}, "menu: no menu named Root_menu"},
         {{"menu", "tag"}, "menu: no menu named tag"},
-        {{"menu", "root_menu", "--lang", "es"}, "menu: --lang es: expected en, de, fr, it or kt"},
+        {{"menu", "root_menu", "--lang", "es"}, "menu: --lang es: expected en (English), de (Deutsch), fr (Français), it (Italiano) or kt (Nihongo, "
+                                                 "Japanese in Latin letters)"},
         {{"menu", "root_menu", "SERVICES"}, "menu: unexpected argument SERVICES"},
         {{"run"}, "run: no method name given"},
         {{"run", "post_edit_V7H"}, "run: no method named post_edit_V7H"},

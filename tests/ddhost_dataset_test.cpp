@@ -16,19 +16,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class DdhostDataset : public ::testing::Test {
+class DdhostDataset : public ddhost_support::RegisteredHost<DdhostDataset> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new shell_support::TempDir;
-        HostRun reg = ddhost_support::ddhost({"register", QBX_COMPONENT_PATH}, registry());
-        ASSERT_EQ(reg.exitCode, 0) << reg.err;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::filesystem::path registry() { return *dir / "registry.txt"; }
-    static HostRun run(std::vector<std::string> args) { return ddhost_support::ddhost(args, registry()); }
     static HostRun device(const Simulator& sim, std::vector<std::string> args) {
         args.insert(args.begin(), {"--device", sim.url()});
         return run(args);
@@ -41,8 +30,6 @@ protected:
         shell_support::writeText(*dir / out, j.dump(1));
         return (*dir / out).string();
     }
-
-    static inline shell_support::TempDir* dir = nullptr;
 };
 
 TEST_F(DdhostDataset, SaveChangeDiffDownloadDiffIsARoundTrip) {

@@ -113,27 +113,14 @@ std::string stderrOnATerminal(const std::vector<std::string>& args, const std::f
     return shown;
 }
 
-class DdhostDeviceSession : public ::testing::Test {
+class DdhostDeviceSession : public ddhost_support::RegisteredHost<DdhostDeviceSession> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new shell_support::TempDir;
-        HostRun reg = ddhost_support::ddhost({"register", QBX_COMPONENT_PATH}, registry());
-        ASSERT_EQ(reg.exitCode, 0) << reg.err;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::filesystem::path registry() { return *dir / "registry.txt"; }
-
     // ddhost with --device `url` before `args`.
     static HostRun device(const std::string& url, std::vector<std::string> args,
                           const std::filesystem::path& registryFile = registry()) {
         args.insert(args.begin(), {"--device", url});
         return ddhost_support::ddhost(args, registryFile);
     }
-
-    static inline shell_support::TempDir* dir = nullptr;
 };
 
 // Command numbers from 128 up mean something else on another device type: a device that is not the
@@ -298,7 +285,7 @@ TEST_F(DdhostDeviceSession, ExitCodes) {
     };
     const Case cases[] = {
         // The run needs values that the device refused to give.
-        {{"--device", refusing.url(), "run", "post_edit_V7H1"}, 7, "(the device refused 48 reads)"},
+        {{"--device", refusing.url(), "run", "post_edit_V7H1"}, 7, "(the device refused 42 reads)"},
         {{"--device", refusing.url(), "--address", "64", "upload"}, 2, "--address 64: expected a polling address from 0 to 63"},
         {{"--device", refusing.url(), "--address", "1", "--tag", "LT-101", "upload"}, 2, "give one"},
         {{"--address", "1", "upload"}, 2, "--address and --tag need the device"},

@@ -24,26 +24,13 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class DdhostDevice : public ::testing::Test {
+class DdhostDevice : public ddhost_support::RegisteredHost<DdhostDevice> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new shell_support::TempDir;
-        HostRun reg = ddhost_support::ddhost({"register", QBX_COMPONENT_PATH}, *dir / "registry.txt");
-        ASSERT_EQ(reg.exitCode, 0) << reg.err;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-
     // ddhost with --device naming `sim` before `args`.
     static HostRun device(const Simulator& sim, std::vector<std::string> args) {
         args.insert(args.begin(), {"--device", sim.url()});
-        return ddhost_support::ddhost(args, *dir / "registry.txt");
+        return ddhost_support::ddhost(args, registry());
     }
-    static HostRun run(const std::vector<std::string>& args) { return ddhost_support::ddhost(args, *dir / "registry.txt"); }
-
-    static inline shell_support::TempDir* dir = nullptr;
 };
 
 const std::string ok = "response code 0 \"No specific error\", device status 0x00";
@@ -56,19 +43,20 @@ TEST_F(DdhostDevice, UploadShowsTheValuesByMenuThenWithVerboseEveryExchange) {
     auto exchanges = std::find(all.begin(), all.end(), "exchanges:");
     ASSERT_NE(exchanges, all.end()) << r.out;
     const std::vector<std::string> values(all.begin(), exchanges), lines(exchanges + 1, all.end());
-    // The identification first, then every read command in number order, then the indexed reads,
-    // each naming the parameter it read.
-    ASSERT_GE(lines.size(), 13u);
-    const char* first[] = {"command 0 read_unique_identifier", "command 0 read_unique_identifier", "command 1 read_pv",
-                           "command 2 read_pv_current_and_percent_range", "command 3 read_dynamic_variables_and_pv_current",
-                           "command 12 read_message", "command 13 read_tag_descriptor_date", "command 14 read_pv_sensor_info",
+    // The identification first (it is the read of command 0), then the read commands whose values
+    // no other read carries in number order, then the indexed reads, each naming the parameter it
+    // read: 42 matrix positions of 48.
+    ASSERT_GE(lines.size(), 11u);
+    const char* first[] = {"command 0 read_unique_identifier", "command 1 read_pv",
+                           "command 2 read_pv_current_and_percent_range", "command 12 read_message",
+                           "command 13 read_tag_descriptor_date", "command 14 read_pv_sensor_info",
                            "command 15 read_pv_output_info", "command 16 read_final_assembly_number",
                            "command 48 read_additional_transmitter_status", "command 142 read_display_format for format"};
     // The device status where it changes: here only in the first line.
     EXPECT_EQ(lines[0], std::string(first[0]) + ": " + ok);
     for (std::size_t i = 1; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": response code 0 \"No specific error\"");
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 48);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 read_unit_parameter for "); }), 48);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 42);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 read_unit_parameter for "); }), 42);
     EXPECT_THAT(lines, Contains("command 144 read_unit_parameter for empty_value: response code 0 \"No specific error\""));
     // Values under their menus, with units: from a unit relation, a unit variable's enumeration, a
     // constant unit; texts and enumerations.

@@ -17,21 +17,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class DdhostDiscovery : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new shell_support::TempDir;
-        HostRun reg = run({"register", QBX_COMPONENT_PATH});
-        ASSERT_EQ(reg.exitCode, 0) << reg.err;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static HostRun run(const std::vector<std::string>& args) { return ddhost_support::ddhost(args, *dir / "registry.txt"); }
-
-    static inline shell_support::TempDir* dir = nullptr;
-};
+class DdhostDiscovery : public ddhost_support::RegisteredHost<DdhostDiscovery> {};
 
 TEST_F(DdhostDiscovery, ListShowsEachKindWithLabelsInTheLanguageAsked) {
     HostRun all = run({"list"});

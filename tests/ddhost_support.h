@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "shell_support.h"
 
 namespace ddhost_support {
@@ -73,5 +75,25 @@ inline HostRun ddhost(const std::vector<std::string>& args, const std::filesyste
 inline bool oneLine(const std::string& text) {
     return text.starts_with("ddhost: ") && text.size() > 9 && text.find('\n') == text.size() - 1;
 }
+
+// A test suite whose ddhost runs share one registry, in a folder of the suite's own, where the
+// component is registered before the first test.
+template <class Suite>
+class RegisteredHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new shell_support::TempDir;
+        HostRun reg = ddhost({"register", QBX_COMPONENT_PATH}, registry());
+        ASSERT_EQ(reg.exitCode, 0) << reg.err;
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static std::filesystem::path registry() { return *dir / "registry.txt"; }
+    static HostRun run(const std::vector<std::string>& args) { return ddhost(args, registry()); }
+
+    static inline shell_support::TempDir* dir = nullptr;
+};
 
 }  // namespace ddhost_support

@@ -666,6 +666,19 @@ TEST(DdsimFaults, DelayedRepliesComeLate) {
     EXPECT_EQ(session.receive(), withHeader(header(1, 3, 0, 7, command0Reply.size()), command0Reply));
 }
 
+// With --line 1200 a reply waits for what its exchange takes on a 1200-baud loop: command 0's
+// request (5 preambles and 5 bytes) and reply (5 preambles and 19 bytes) at 11 bits a character,
+// and the device's turnaround of 20 ms.
+TEST(DdsimFaults, RepliesTakeTheirTimeOnTheLoop) {
+    Simulator sim({"--line", "1200"});
+    Session session(sim.port());
+    ASSERT_TRUE(session.initiated());
+    const int lineMs = ((5 + 5) + (5 + 19)) * 11 * 1000 / 1200 + 20;
+    session.send(withHeader(header(0, 3, 0, 7, command0Short.size()), command0Short));
+    EXPECT_EQ(session.receive(lineMs - 30), std::nullopt);
+    EXPECT_EQ(session.receive(), withHeader(header(1, 3, 0, 7, command0Reply.size()), command0Reply));
+}
+
 TEST(DdsimProcess, SigintAndSigtermEndItCleanlyWithSessionsOpen) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
@@ -697,6 +710,8 @@ TEST(DdsimProcess, CommandLine) {
              {{"--diagnostic", "65536"}, "ddsim: --diagnostic needs a whole number from 0 to 65535\n"},
              {{"--fill-rate", "fast"}, "ddsim: --fill-rate needs a number from 0 to 1000\n"},
              {{"--level-noise", "-0.1"}, "ddsim: --level-noise needs a number from 0 to 1000\n"},
+             {{"--line", "9600"}, "ddsim: --line needs 1200 or fast\n"},
+             {{"--noise", "0.1"}, "ddsim: --devices, --burst and --noise need --serial\n"},
              {{"--bind", "10.1.2.3"},
               "ddsim: --bind 10.1.2.3 would make the device reachable from other machines; add --allow-remote to "
               "mean it\n"},

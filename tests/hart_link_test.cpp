@@ -3,9 +3,12 @@
 // replies refused with nothing changed, reads, writes and the upload, and method runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -607,22 +610,88 @@ TEST_F(HartLink, ReadsGoThroughTheCommandsThatCarryTheVariable) {
     EXPECT_THROW(link->read("polling_address"), NotCarriedError);  // written only
 }
 
-// Every read command in number order, then 142 and 144 at every index of their arrays.
-TEST_F(HartLink, UploadReadsEveryReadCommandAndEveryIndexedPosition) {
-    identify();
+// Of the reads offered (every read command, 142 and 144 at every index of their arrays), the
+// upload sends the cheapest set that carries every value, each read once: command 0 only as the
+// identity check, command 1 and 2 instead of 3, which carries nothing else, and no matrix position
+// whose unit and value other reads carry (0 measured_parameter, 4 level_damping, 7
+// alarm_selection_code_1, 130 select_distance_unit, 160 tag, 163 unit_after_lin). The three format
+// positions stay: each holds another value of the same variable.
+TEST_F(HartLink, UploadSendsTheCheapestReadsThatCarryEveryValueOnce) {
+    device->replies.push_back(kIdentity);
     device->answer = [](const Bytes& request) { return reply(request.at(6), {0x02, 0x00}); };
     const auto exchanges = link->upload();
 
     std::vector<std::pair<int, int>> sent;  // command, first data byte or -1
-    for (const Bytes& r : device->requests) sent.emplace_back(r.at(6), r.at(7) ? r.at(8) : -1);
-    std::vector<std::pair<int, int>> expected = {{0, -1},  {1, -1},  {2, -1},  {3, -1},  {12, -1}, {13, -1}, {14, -1},
+    for (const Bytes& r : device->requests) {
+        const bool longFrame = r.at(0) & 0x80;
+        sent.emplace_back(r.at(longFrame ? 6 : 2), longFrame && r.at(7) ? r.at(8) : -1);
+    }
+    std::vector<std::pair<int, int>> expected = {{0, -1},  {1, -1},  {2, -1}, {12, -1}, {13, -1}, {14, -1},
                                                  {15, -1}, {16, -1}, {48, -1}, {142, 0}, {142, 5}, {142, 6}};
-    for (int position : {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   32,  33,  34,  35,  37,  48,
-                         49,  50,  51,  52,  53,  54,  112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
-                         129, 130, 131, 133, 134, 144, 145, 147, 148, 149, 150, 151, 152, 153, 160, 163})
+    for (int position : {1,   2,   3,   5,   6,   8,   9,   32,  33,  34,  35,  37,  48,  49,  50,  51,  52,
+                         53,  54,  112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 129, 131, 133, 134, 144,
+                         145, 147, 148, 149, 150, 151, 152, 153})
         expected.emplace_back(144, position);
     EXPECT_EQ(sent, expected);
-    EXPECT_EQ(exchanges.size(), expected.size());
+    EXPECT_EQ(exchanges.size(), expected.size() - 1);  // the identity check is in the log only
+
+    // Planned for a device identified before, command 0 is one of the reads; nothing is sent.
+    device->requests.clear();
+    const UploadPlan plan = link->planUpload();
+    EXPECT_TRUE(device->requests.empty());
+    EXPECT_TRUE(plan.identity.empty());
+    ASSERT_EQ(plan.reads.size(), exchanges.size() + 1);
+    EXPECT_EQ(plan.reads.front().command, 0);
+    EXPECT_EQ(plan.offered.size(), 61u);
+    // Every value that any offered read carries, the plan carries too.
+    std::set<std::string> offered, planned;
+    for (const UploadRead& read : plan.offered) offered.insert(read.carries.begin(), read.carries.end());
+    for (const UploadRead& read : plan.reads) planned.insert(read.carries.begin(), read.carries.end());
+    EXPECT_TRUE(std::includes(planned.begin(), planned.end(), offered.begin(), offered.end()));
+    EXPECT_TRUE(offered.count("format[5]"));
+}
+
+// The plan of a device not identified yet sends the identity check alone, which counts as the
+// read of command 0: a short frame of 5 bytes, a reply of 19, at 11 bits a character with 5
+// preambles each and a turnaround of 20 ms.
+TEST_F(HartLink, APlanSendsTheIdentityCheckAlone) {
+    device->replies.push_back(kIdentity);
+    const UploadPlan plan = link->planUpload();
+    EXPECT_EQ(device->requests.size(), 1u);
+    ASSERT_EQ(plan.identity.size(), 1u);
+    EXPECT_EQ(plan.identity[0].requestFrame, 5u);
+    EXPECT_EQ(plan.identity[0].replyFrame, 19u);
+    EXPECT_EQ(plan.identity[0].lineTime, std::chrono::microseconds((5 + 5 + 5 + 19) * 11 * 1000000 / 1200 + 20000));
+    EXPECT_EQ(plan.requestPreambles, 5);
+    for (const UploadRead& read : plan.reads) EXPECT_NE(read.command, 0);
+}
+
+// The cover is exact: cheaper reads win over one that carries more, a value that one read alone
+// carries forces it, known values need no read, and of equal line times the fewer reads win.
+TEST(UploadPlanCover, TheCheapestSetThatCarriesEveryValue) {
+    const auto read = [](std::vector<std::string> carries, long long microseconds) {
+        UploadRead r;
+        r.carries = std::move(carries);
+        r.lineTime = std::chrono::microseconds(microseconds);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::vector<UploadRead> offered;
+        std::vector<std::string> known;
+        std::vector<std::size_t> chosen;
+    };
+    const std::vector<Case> cases = {
+        {"two cheap reads beat one that carries both", {read({"x", "y"}, 10), read({"x"}, 3), read({"y"}, 3)}, {}, {1, 2}},
+        {"one read beats two dearer ones", {read({"x", "y"}, 5), read({"x"}, 3), read({"y"}, 3)}, {}, {0}},
+        {"equal time: the fewer reads", {read({"x", "y"}, 6), read({"x"}, 3), read({"y"}, 3)}, {}, {0}},
+        {"the only reader of a value is sent, and then covers the rest",
+         {read({"x", "z"}, 100), read({"x"}, 1), read({"y"}, 1)}, {}, {0, 2}},
+        {"known values need no read", {read({"x"}, 1), read({"x", "y"}, 2)}, {"x", "y"}, {}},
+        {"a chain of overlaps", {read({"a", "b"}, 4), read({"b", "c"}, 4), read({"c", "d"}, 4), read({"a"}, 1), read({"d"}, 1)},
+         {}, {1, 3, 4}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cheapestCover(c.offered, c.known), c.chosen) << c.what;
 }
 
 }  // namespace

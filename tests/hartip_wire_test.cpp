@@ -209,9 +209,12 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     ASSERT_EQ(upload.exitCode, 0) << upload.err;
     ddhost_support::HostRun reset = ddhost({"--device", sim.url(), "run", "__QBX__ResetCCFMethod"});
     ASSERT_EQ(reset.exitCode, 0) << reset.err;
-    stopCapture(sim.port(), 2);
+    // Command 3, which the upload leaves out (commands 1 and 2 carry its values), in a read.
+    ddhost_support::HostRun read = ddhost({"--device", sim.url(), "read", "output_current", "--json"});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    stopCapture(sim.port(), 3);
 
-    // What ddhost decoded: the exchanges of both sessions in order, and the uploaded values.
+    // What ddhost decoded: the exchanges of the three sessions in order, and the uploaded values.
     const Json uploaded = json_support::JsonReader::parse(upload.out);
     std::vector<const Json*> exchanges;
     for (const Json& e : uploaded["exchanges"].items) exchanges.push_back(&e);
@@ -224,6 +227,8 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
         if (call.has("exchanges"))
             for (const Json& e : call["exchanges"].items) exchanges.push_back(&e);
     }
+    const Json readBack = json_support::JsonReader::parse(read.out);
+    for (const Json& e : readBack["exchanges"].items) exchanges.push_back(&e);
     const Json& values = uploaded["values"];
     auto value = [&](const std::string& name) { return values[name].number; };
     auto text = [&](const std::string& name) { return values[name].text; };

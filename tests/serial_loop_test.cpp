@@ -25,20 +25,11 @@ using loop_support::LoopSimulator;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-class SerialLoop : public ::testing::Test {
+class SerialLoop : public ddhost_support::RegisteredHost<SerialLoop> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new shell_support::TempDir;
-        HostRun reg = ddhost_support::ddhost({"register", QBX_COMPONENT_PATH}, *dir / "registry.txt");
-        ASSERT_EQ(reg.exitCode, 0) << reg.err;
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
     static HostRun device(const std::string& url, std::vector<std::string> args) {
         args.insert(args.begin(), {"--device", url});
-        return ddhost_support::ddhost(args, *dir / "registry.txt");
+        return ddhost_support::ddhost(args, registry());
     }
     // The retries that the exchange lines report, summed.
     static int retries(const HostRun& r) {
@@ -50,8 +41,6 @@ protected:
         }
         return sum;
     }
-
-    static inline shell_support::TempDir* dir = nullptr;
 };
 
 const std::string ok = "response code 0 \"No specific error\", device status 0x00";
@@ -98,7 +87,7 @@ TEST_F(SerialLoop, ASavedConfigurationIsDownloadedBackOverTheLoop) {
     EXPECT_EQ(download.exitCode, 0) << download.out << download.err;
     EXPECT_THAT(download.out, HasSubstr("written\t2\n"));
     EXPECT_THAT(device(loop.url(), {"read", "z_distance"}).lines(), Contains("  Z-DISTANCE [z_distance] = 0.250 m"));
-    HostRun diff = ddhost_support::ddhost({"diff", saved, "--device", loop.url()}, *dir / "registry.txt");
+    HostRun diff = ddhost_support::ddhost({"diff", saved, "--device", loop.url()}, registry());
     EXPECT_EQ(diff.exitCode, 0) << diff.out << diff.err;
 }
 
@@ -178,7 +167,7 @@ TEST_F(SerialLoop, ANoisyLineIsReadThroughRetriesAndTheyAreReported) {
 // request of 5 preambles and 5 (command 0) or 9 (command 12) bytes, replies of 5 preambles and 20
 // or 33 bytes.
 TEST_F(SerialLoop, TheRealLineTakesElevenBitsAt1200BaudForEachCharacter) {
-    LoopSimulator loop({"--line", "real"});
+    LoopSimulator loop({"--line", "1200"});
     const auto start = std::chrono::steady_clock::now();
     HostRun r = device(loop.url(), {"read", "message"});
     const auto took = std::chrono::steady_clock::now() - start;

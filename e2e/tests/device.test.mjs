@@ -195,6 +195,14 @@ test('Compare with file lists the values in which the device differs from the fi
   await page.locator('#compare-state', { hasText: 'edited.json: 2 differ' }).waitFor();
   const rows = await page.locator('#differences tbody tr').evaluateAll((trs) => trs.map((tr) => tr.dataset.name));
   assert.deepEqual(rows.sort(), ['level_damping', 'message']);
+  // The menu table marks the rows that differ, with the file's value.
+  await page.locator('nav button.menu-link[data-menu="CALIBRATION"][data-dataset="live"]').click();
+  await page.locator('#menu-dataset .tag.dataset.live').waitFor();
+  await page.locator('#entries tr.variable.differs').first().waitFor();
+  assert.deepEqual(await page.locator('#entries tr.variable.differs').evaluateAll((trs) => trs.map((tr) => tr.dataset.name)),
+    ['level_damping']);
+  assert.equal(await row('level_damping').locator('.tag.file-value').textContent(), 'file: 42 s');
+  await screenshot(page, '12-compare-marked');
   await page.locator('#compare-file').setInputFiles({
     name: 'other.json', mimeType: 'application/json',
     buffer: Buffer.from(JSON.stringify({ ...saved, component: { ...saved.component, deviceType: 13 } })),

@@ -98,6 +98,13 @@ test('dates are DD.MM.YYYY in the edit field too, and the rule for surplus decim
   await openMenu('root_menu');
 });
 
+test('the languages are offered by their own names, and the trend is headed by its menu\'s label', async () => {
+  assert.deepEqual(await page.locator('#language option').allTextContents(),
+    ['English (en)', 'Deutsch (de)', 'Français (fr)', 'Italiano (it)', 'Nihongo, Japanese in Latin letters (kt)']);
+  assert.equal(await page.locator('#trend-menu').textContent(), '(Observe)');
+  assert.doesNotMatch(await page.locator('aside').textContent(), /menuObserveTrend/);
+});
+
 test('switching to German shows the German sections of the labels', async () => {
   await page.locator('#language').selectOption('de');
   await page.locator('nav button.menu-link', { hasText: 'MATRIXGRUPPENAUSW.' }).first().waitFor();
@@ -170,7 +177,7 @@ test('a value outside the limits is rejected and nothing is written', async () =
 test('the reset method runs from menu_Diagnosis by its label and logs command 38', async () => {
   await openMenu('menu_Diagnosis');
   const method = page.locator('#entries tr.method[data-name="__QBX__ResetCCFMethod"]');
-  assert.match(await method.textContent(), /Clear Configuration Changed Flag/);
+  assert.equal(await method.locator('td').first().textContent(), 'Clear Configuration Changed Flag');
   await method.locator('button.run').click();
   await page.locator('#run-state', { hasText: 'Clear Configuration Changed Flag: finished' }).waitFor();
   await page.locator('#log li', { hasText: '■ Clear Configuration Changed Flag finished' }).waitFor();

@@ -2,10 +2,12 @@
 #include "hostlib/HartLink.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
 #include "hostlib/HartCodec.h"
+#include "hostlib/HartLineTime.h"
 
 namespace QBXHartComps::hart {
 
@@ -187,37 +189,85 @@ std::vector<std::pair<Int16, std::string>> DeviceLink::elements(const std::strin
     return out;
 }
 
-std::vector<Exchange> DeviceLink::upload() {
+UploadRead DeviceLink::offer(Int16 number, const std::string& name, const std::string& index, Int16 position,
+                             Addressing addressing, int requestPreambles, int replyPreambles) {
+    UploadRead read{number, name, index, position, {}, 0, 0, {}};
+    if (!index.empty()) host_.setValue(index, Variant(position));
+    auto& log = host_.state().diagnostics;
+    const std::size_t logged = log.size();
+    const Ptr<CommandDefinition> definition = inspect(name);
+    const CommandCodec codec(host_, definition);
+    log.resize(logged);
+    for (const std::string& variable : carriedBy(definition).reply)
+        if (!variable.empty()) read.carries.push_back(variable);
+    // Delimiter, address, command, byte count, data, checksum.
+    const std::size_t framing = 4 + (addressing == Addressing::Polling ? 1 : 5);
+    read.requestFrame = framing + codec.requestLength();
+    read.replyFrame = framing + codec.replyLength();
+    read.lineTime = exchangeTime(read.requestFrame, requestPreambles, read.replyFrame, replyPreambles);
+    return read;
+}
+
+UploadPlan DeviceLink::planUpload() {
     memory::Paused quiet(host_.state());
+    const bool identifiedBefore = identified_;
     ensureIdentified();
-    // Every send first, so that the progress knows the total.
-    struct Step {
-        Int16 number;
-        std::string name, index;
-        Int16 position = 0;
+    UploadPlan plan;
+    const auto preambles = [&](const char* variable) {
+        const Variant count = host_.value(variable);
+        return count.isEmpty() ? defaultPreambles : static_cast<int>(whole(count));
     };
-    std::vector<Step> steps;
+    plan.requestPreambles = preambles("request_preambles");
+    plan.replyPreambles = preambles("response_preambles");
+    std::vector<std::string> known;
+    if (!identifiedBefore) {
+        const Exchange& e = log_.back();
+        plan.identity.push_back(offer(e.command, e.name, {}, 0, options_.tag ? Addressing::Broadcast : Addressing::Polling,
+                                      plan.requestPreambles, plan.replyPreambles));
+        known = e.updated;
+    }
+    std::vector<UploadRead>& offered = plan.offered;
     for (const auto& [number, name] : host_.state().commandsByNumber()) {
         const Ptr<CommandDefinition> definition = inspect(name);
         if (state<memory::CommandDefinitionObject>(definition)->operation != operationRead) continue;
         const std::string index = carriedBy(definition).index;
         if (index.empty()) {
-            steps.push_back({static_cast<Int16>(number), name, {}});
+            offered.push_back(offer(static_cast<Int16>(number), name, {}, 0, Addressing::Unique, plan.requestPreambles,
+                                    plan.replyPreambles));
             continue;
         }
-        for (const auto& element : elements(index)) steps.push_back({static_cast<Int16>(number), name, index, element.first});
+        // A variable that the array names at several positions holds another value at each of them.
+        const auto selectable = elements(index);
+        std::map<std::string, int> named;
+        for (const auto& element : selectable) ++named[element.second];
+        for (const auto& [position, element] : selectable) {
+            UploadRead read = offer(static_cast<Int16>(number), name, index, position, Addressing::Unique,
+                                    plan.requestPreambles, plan.replyPreambles);
+            if (named[element] > 1)
+                std::replace(read.carries.begin(), read.carries.end(), element,
+                             element + "[" + std::to_string(position) + "]");
+            offered.push_back(std::move(read));
+        }
     }
+    for (std::size_t chosen : cheapestCover(offered, known)) plan.reads.push_back(offered[chosen]);
+    return plan;
+}
+
+std::vector<Exchange> DeviceLink::upload() {
+    memory::Paused quiet(host_.state());
+    const UploadPlan plan = planUpload();
+    const std::size_t total = plan.reads.size();
     std::vector<Exchange> out;
-    for (std::size_t done = 0; done < steps.size(); ++done) {
-        const Step& step = steps[done];
+    for (std::size_t done = 0; done < total; ++done) {
+        const UploadRead& read = plan.reads[done];
         if (progress_)
-            progress_({done, steps.size(),
-                       "command " + std::to_string(step.number) + " " + step.name +
-                           (step.index.empty() ? "" : " " + std::to_string(step.position))});
-        if (!step.index.empty()) host_.setValue(step.index, Variant(step.position));
-        out.push_back(send(step.number));
+            progress_({done, total,
+                       "command " + std::to_string(read.command) + " " + read.name +
+                           (read.index.empty() ? "" : " " + std::to_string(read.position))});
+        if (!read.index.empty()) host_.setValue(read.index, Variant(read.position));
+        out.push_back(send(read.command));
     }
-    if (progress_) progress_({steps.size(), steps.size(), "done"});
+    if (progress_) progress_({total, total, "done"});
     return out;
 }
 

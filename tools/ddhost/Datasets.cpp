@@ -7,12 +7,11 @@
 #include "qbx/Version.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/DeviceRegistry.h"
+#include "tools/ddhost/Values.h"
 
 namespace ddhost {
 
 namespace {
-
-constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 
 std::string textOf(QBXHartComps::memory::Host& host, const char* variable) {
     if (!host.variable(variable)) return {};
@@ -77,9 +76,7 @@ void storeDataset(const std::filesystem::path& file, const session::Dataset& dat
 bool takeLanguage(const Args& args, std::size_t& at, std::string& language) {
     auto value = optionValue(args, at, "--lang");
     if (!value) return false;
-    if (std::find(std::begin(languages), std::end(languages), *value) == std::end(languages))
-        throw Failure(ExitUsage, "--lang " + *value + ": expected en, de, fr, it or kt");
-    language = *value;
+    language = checkedLanguage("", *value);
     return true;
 }
 

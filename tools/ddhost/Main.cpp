@@ -9,6 +9,7 @@
 
 #include "platform/Registry.h"
 #include "qbx/Version.h"
+#include "session/Language.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Commands.h"
 
@@ -42,13 +43,15 @@ constexpr Command commands[] = {
     {"run", "run METHOD [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
      "the method's run: the host calls it makes, as JSON; a dry run, or with --device its sends go to the device",
      runRun, DeviceUse::Optional},
-    {"serve", "serve [--port N] [--bind ADDR --token-file FILE] [--new-token FILE] [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
+    {"serve", "serve [--port N] [--bind ADDR --token-file FILE] [--new-token FILE] [--dataset FILE] [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
      "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM; with --device "
-     "the device's values first, then writes, refreshes and method runs go to it",
+     "the device's values first, then writes, refreshes and method runs go to it; with --dataset the offline tree edits "
+     "the dataset file and saves it back",
      runServe, DeviceUse::Optional},
-    {"upload", "upload [--verbose] [--all] [--json]",
+    {"upload", "upload [--verbose] [--all] [--json] [--dry-run]",
      "with --device: every value that the device's read commands carry, with units, grouped by menu; --verbose: "
-     "the exchanges too; --all: the values that no menu shows too",
+     "the exchanges too; --all: the values that no menu shows too; --dry-run: the reads it would send, what each "
+     "carries and their time on a 1200-baud loop, after the identity check alone",
      runUpload,
      DeviceUse::Required},
     {"read", "read VARIABLE [--json]", "with --device: reads the variable with the commands that carry it", runRead,
@@ -97,7 +100,10 @@ void usage(std::ostream& out) {
            "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
            "  --set NAME=VALUE (dump, menu, run, serve) a current value, checked as a write's value is\n"
            "  --force          (with --set) sets the values unchecked, as written\n"
-           "  -h, --help       this text\n"
+           "  --lang CODE      (list, menu, serve, save, diff, report) the language of labels and texts:\n";
+    for (const session::Language& language : session::kLanguages)
+        out << "                   " << language.code << "  " << language.name << "\n";
+    out << "  -h, --help       this text\n"
            "  --version        the version of ddhost\n"
            "\nexit codes:\n"
            "  0 success\n"

@@ -7,17 +7,6 @@
 
 namespace ddhost {
 
-namespace {
-
-// `base` with the configuration values that `host` holds now; a variable without a value keeps
-// its entry of `base`.
-session::Dataset recaptured(QBXHartComps::memory::Host& host, session::Dataset base) {
-    for (auto& [name, value] : session::captureDataset(host, "en").configuration) base.configuration[name] = value;
-    return base;
-}
-
-}  // namespace
-
 int runNew(Context& context, const Args& args) {
     if (args.size() != 1 || args[0].starts_with("-")) throw Failure(ExitUsage, "new: expected FILE");
     Session session(context, {});
@@ -28,7 +17,7 @@ int runNew(Context& context, const Args& args) {
     // variable is there without a value (null), for `set` to fill; a download leaves those alone.
     for (const session::ConfigurationVariable& c : session::configurationVariables(session.host()))
         base.configuration[c.name] = session::DatasetValue{nullptr, "", ""};
-    const session::Dataset dataset = recaptured(session.host(), base);
+    const session::Dataset dataset = session::updatedDataset(session.host(), base);
     storeDataset(args[0], dataset);
     context.out << "wrote " << dataset.configuration.size() << " configuration variables to " << args[0] << "\n";
     return ExitOk;
@@ -56,7 +45,7 @@ int runSet(Context& context, const Args& args) {
             throw Failure(ExitUsage, "set: " + name + ": " + rejected->message + "; nothing was written");
         host.setValue(name, std::get<platform::Variant>(checked));
     }
-    session::Dataset dataset = recaptured(host, base);
+    session::Dataset dataset = session::updatedDataset(host, base);
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::string name = args[at].substr(0, args[at].find('='));
         if (!dataset.configuration.contains(name))

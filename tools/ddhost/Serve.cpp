@@ -8,17 +8,17 @@
 #include <iostream>
 #include <thread>
 
+#include "tools/ddhost/Datasets.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/serve/ServeAuth.h"
 #include "tools/ddhost/serve/ServeHost.h"
 #include "tools/ddhost/serve/ServeHttp.h"
 #include "tools/ddhost/Session.h"
+#include "tools/ddhost/Values.h"
 
 namespace ddhost {
 
 namespace {
-
-constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 
 int portNumber(const std::string& text) {
     int v = -1;
@@ -76,7 +76,7 @@ struct ReleaseOnExit {
 int runServe(Context& context, const Args& args) {
     SessionOptions session;
     serve::ServeOptions options;
-    std::optional<std::string> bind, tokenFile, newTokenFile;
+    std::optional<std::string> bind, tokenFile, newTokenFile, datasetFile;
     for (std::size_t at = 0; at < args.size(); ++at) {
         if (session.take(args, at)) continue;
         if (auto port = optionValue(args, at, "--port")) {
@@ -86,13 +86,13 @@ int runServe(Context& context, const Args& args) {
             bind = *address;
         } else if (auto file = optionValue(args, at, "--token-file")) {
             tokenFile = *file;
+        } else if (auto dataset = optionValue(args, at, "--dataset")) {
+            if (dataset->empty()) throw Failure(ExitUsage, "serve: --dataset needs a file");
+            datasetFile = *dataset;
         } else if (auto newFile = optionValue(args, at, "--new-token")) {
             newTokenFile = *newFile;
         } else if (auto lang = optionValue(args, at, "--lang")) {
-            if (std::find(std::begin(languages), std::end(languages), *lang) == std::end(languages)) {
-                throw Failure(ExitUsage, "serve: --lang " + *lang + ": expected en, de, fr, it or kt");
-            }
-            options.language = *lang;
+            options.language = checkedLanguage("serve", *lang);
         } else {
             throw Failure(ExitUsage, "serve: unexpected argument " + args[at]);
         }
@@ -129,10 +129,21 @@ int runServe(Context& context, const Args& args) {
     QBXHartComps::memory::Host& host = loaded.host();
     auto information = loaded.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
     const std::string connection = context.device ? context.device->text() : "in-memory host";
+    // A dataset file is read before the server starts: a file refused ends the command, and
+    // nothing is written.
+    const session::DatasetComponent component = componentIdentity(context, loaded);
+    std::optional<session::Dataset> opened;
+    if (datasetFile) opened = loadDataset(*datasetFile, component);
     std::optional<Failure> deviceFailure;
     {
         // The offline tree edits a host of its own, which no device ever stands behind.
         serve::ServeHost served(host, std::move(information), nullptr, connection, &loaded.offlineHost());
+        try {
+            served.offlineFile(component, datasetFile ? std::optional<std::filesystem::path>(*datasetFile) : std::nullopt,
+                               opened);
+        } catch (const session::DatasetError& e) {
+            throw Failure(ExitUsage, "serve: " + *datasetFile + ": " + e.what() + "; nothing was written");
+        }
         serve::WebServer server(served, options);
         int port = 0;
         try {

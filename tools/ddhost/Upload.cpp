@@ -1,17 +1,21 @@
 // ddhost --device URL upload: every value that the device's read commands carry, grouped by the
 // menus that show them; the exchanges that carried them with --verbose (and always in --json),
-// with the device status where it changes.
+// with the device status where it changes. --dry-run shows the reads it would send instead, after
+// the identity check alone.
 #include <algorithm>
 #include <iostream>
 
 #include "tools/ddhost/Device.h"
+#include "tools/ddhost/UploadPlan.h"
 
 namespace ddhost {
 
 int runUpload(Context& context, const Args& args) {
-    bool json = false, verbose = false, all = false;
+    bool json = false, verbose = false, all = false, dryRun = false;
     for (const std::string& arg : args) {
-        if (arg == "--json") {
+        if (arg == "--dry-run") {
+            dryRun = true;
+        } else if (arg == "--json") {
             json = true;
         } else if (arg == "--verbose") {
             verbose = true;
@@ -25,6 +29,12 @@ int runUpload(Context& context, const Args& args) {
     Session session(context, {});
     session.host().record(false);
     DeviceConnection device(context, session);
+    if (dryRun) {
+        QBXHartComps::hart::UploadPlan plan;
+        if (auto failure = device.attempt("upload", [&] { plan = device.link().planUpload(); })) throw *failure;
+        json ? printUploadPlanJson(context.out, plan) : printUploadPlan(context.out, plan);
+        return ExitOk;
+    }
     std::optional<Failure> failure = device.attempt("upload", [&] { device.link().upload(); });
     if (json) {
         device.printJson(context.out, 0);

@@ -29,9 +29,9 @@ std::string shownValue(const session::VariableView& v, std::string_view language
 }  // namespace
 
 std::string checkedLanguage(std::string_view command, const std::string& language) {
-    static constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
-    if (std::find(std::begin(languages), std::end(languages), language) == std::end(languages)) {
-        throw Failure(ExitUsage, std::string(command) + ": --lang " + language + ": expected en, de, fr, it or kt");
+    if (!session::isLanguage(language)) {
+        const std::string where = command.empty() ? std::string() : std::string(command) + ": ";
+        throw Failure(ExitUsage, where + "--lang " + language + ": expected " + session::languageChoices());
     }
     return language;
 }

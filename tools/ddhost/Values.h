@@ -15,8 +15,8 @@
 
 namespace ddhost {
 
-// `language` when it is one of the languages of the component's texts (en, de, fr, it, kt), else
-// Failure(ExitUsage) naming `command`.
+// `language` when it is one of the languages of the component's texts (session::kLanguages), else
+// Failure(ExitUsage) naming `command` (none when empty) and the languages.
 std::string checkedLanguage(std::string_view command, const std::string& language);
 
 // A value as plain JSON: a number, a text, a Boolean, or null when empty or an object.

@@ -11,18 +11,15 @@
 #include <system_error>
 #include <thread>
 
+#include "tools/ddsim/LineTime.h"
+
 namespace ddsim {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One character on the line: start bit, 8 data bits, parity, stop bit at 1200 baud.
-constexpr std::chrono::microseconds characterTime{11 * 1000000 / 1200};
-// A field device's turnaround: from the end of a request to the start of its reply.
-constexpr std::chrono::milliseconds turnaround{20};
 constexpr std::uint8_t preamble = 0xFF;
-constexpr int replyPreambles = 5;
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -73,27 +70,26 @@ std::optional<Bytes> Loop::take(std::uint8_t byte) {
     return frame;
 }
 
-void Loop::waitCharacters(std::size_t count) const {
-    if (options_.realTiming) std::this_thread::sleep_for(characterTime * count);
-}
-
 void Loop::send(const Bytes& frame) {
-    Bytes wire(replyPreambles + frame.size(), preamble);
-    std::copy(frame.begin(), frame.end(), wire.begin() + replyPreambles);
+    Bytes wire(framePreambles + frame.size(), preamble);
+    std::copy(frame.begin(), frame.end(), wire.begin() + framePreambles);
     if (options_.noise > 0 && std::uniform_real_distribution<double>(0, 1)(noise_) < options_.noise) {
         // A parity error: one bit of one character after the preambles flipped.
-        std::uniform_int_distribution<std::size_t> at(replyPreambles, wire.size() - 1);
+        std::uniform_int_distribution<std::size_t> at(framePreambles, wire.size() - 1);
         wire[at(noise_)] ^= 0x01;
     }
-    for (std::uint8_t byte : wire) {
-        if (::write(master_, &byte, 1) != 1) return;  // the buffer is full: nobody listens, the frame is lost
-        waitCharacters(1);
+    // Each character is handed over once it has crossed the line, its own time from the frame's
+    // start, so that sleeping late does not add up.
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (options_.realTiming) std::this_thread::sleep_until(start + characterTime(i + 1));
+        if (::write(master_, &wire[i], 1) != 1) return;  // the buffer is full: nobody listens, the frame is lost
     }
 }
 
 void Loop::answer(const Bytes& request) {
     // With real timing the request took its time on the line too.
-    if (options_.realTiming) std::this_thread::sleep_until(frameStart_ + characterTime * received_);
+    if (options_.realTiming) std::this_thread::sleep_until(frameStart_ + characterTime(received_));
     for (Responder* device : devices_) {
         std::optional<Bytes> reply = device->respond(request);
         if (!reply) continue;

@@ -14,7 +14,7 @@
 namespace ddsim {
 
 struct LineOptions {
-    bool realTiming = false;  // each character 11 bits at 1200 baud; else as fast as the pty goes
+    bool realTiming = false;  // the timing of a 1200-baud loop (LineTime.h); else none
     double noise = 0;         // the share of frames sent with one character garbled
     std::optional<std::uint8_t> burstCommand;  // the first device bursts this command's reply
     unsigned burstPeriodMs = 500;
@@ -39,7 +39,6 @@ private:
     void answer(const Bytes& request);
     // Sends preambles and `frame`, at line speed with real timing, perhaps garbled by noise.
     void send(const Bytes& frame);
-    void waitCharacters(std::size_t count) const;
 
     std::vector<Responder*> devices_;
     LineOptions options_;

@@ -77,7 +77,7 @@ int run(int argc, char** argv) {
     }
     ddsim::Responder responder(ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode),
                                options.faults, options.tank);
-    ddsim::Server server(responder, options.delayMs, {options.maxSessions, options.maxIdleMs});
+    ddsim::Server server(responder, {options.delayMs, options.line.realTiming}, {options.maxSessions, options.maxIdleMs});
     try {
         std::uint16_t port = server.listen(options.bindAddress, options.port);
         std::cout << "ddsim listening on " << options.bindAddress << ":" << port << std::endl;

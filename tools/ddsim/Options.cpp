@@ -117,8 +117,9 @@ Options parseOptions(std::span<char* const> args) {
         } else if (option == "--level-noise") {
             options.tank.noise = decimal(value, 1000, option);
         } else if (option == "--line") {
-            if (value != "real" && value != "fast") throw UsageError("--line needs real or fast");
-            options.line.realTiming = value == "real";
+            // "real", its name from when only the loop had it, means 1200.
+            if (value != "1200" && value != "real" && value != "fast") throw UsageError("--line needs 1200 or fast");
+            options.line.realTiming = value != "fast";
         } else if (option == "--devices") {
             options.devices = number(value, 64, option);
             if (options.devices == 0) throw UsageError("--devices needs a number from 1 to 64");
@@ -140,9 +141,8 @@ Options parseOptions(std::span<char* const> args) {
             throw UsageError("unknown option " + option + " (see ddsim --help)");
         }
     }
-    const bool loopOption = options.devices != 1 || options.line.realTiming || options.line.burstCommand ||
-                            options.line.noise > 0;
-    if (loopOption && !options.serial) throw UsageError("--line, --devices, --burst and --noise need --serial");
+    const bool loopOption = options.devices != 1 || options.line.burstCommand || options.line.noise > 0;
+    if (loopOption && !options.serial) throw UsageError("--devices, --burst and --noise need --serial");
     // The device takes writes from anyone who reaches it, so it stays on loopback unless asked.
     if (!isLoopback(options.bindAddress) && !options.allowRemote) {
         throw UsageError("--bind " + options.bindAddress +
@@ -166,6 +166,10 @@ void printUsage(std::ostream& out) {
            "                    leaves the command undone, a warning code (8, 14, ...) keeps its data\n"
            "  --status BYTE     device status bits to add to every reply (0x.. for hexadecimal)\n"
            "  --delay MS        delay every HART reply by MS milliseconds\n"
+           "  --line 1200|fast  1200: every exchange takes its time on a 1200-baud loop: the request's\n"
+           "                    and the reply's characters at 11 bits each with 5 preambles, and a\n"
+           "                    turnaround of 20 ms (over HART-IP the reply waits for it, with --serial\n"
+           "                    the terminal carries it); fast (default): no such time; real: 1200\n"
            "  --max-sessions N  sessions at once (default 16); a new one closes the one idle longest\n"
            "  --max-idle MS     the longest inactivity time a session gets, also when its client asks\n"
            "                    for none (default 300000)\n"
@@ -176,8 +180,6 @@ void printUsage(std::ostream& out) {
            "  --diagnostic N    the diagnostic code the device reports (0 to 65535)\n"
            "  --serial          on a HART loop behind a pseudo-terminal instead of HART-IP; the first\n"
            "                    line is \"ddsim on the loop at PATH\"\n"
-           "  --line real|fast  real: each character takes 11 bits at 1200 baud, and a turnaround of\n"
-           "                    20 ms; fast (default): as fast as the pseudo-terminal goes\n"
            "  --devices N       N devices on the loop at polling addresses 0 to N-1 (default 1), each\n"
            "                    with its own state, device id and tag\n"
            "  --burst CMD       the device at polling address 0 sends command CMD's reply unasked\n"

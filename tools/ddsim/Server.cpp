@@ -22,8 +22,8 @@ constexpr int retryAfterMs = 100;
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 }  // namespace
 
-Server::Server(Responder& responder, unsigned delayMs, SessionLimits limits)
-    : responder_(responder), delayMs_(delayMs), limits_(limits) {}
+Server::Server(Responder& responder, ReplyTiming timing, SessionLimits limits)
+    : responder_(responder), timing_(timing), limits_(limits) {}
 
 Server::~Server() {
     for (Running& s : sessions_) s.thread.join();
@@ -75,7 +75,7 @@ void Server::serve(int stopFd) {
         auto handle = std::make_shared<SessionHandle>(connection);
         auto finished = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([this, connection, stopFd, handle, finished] {
-            Session(*handle, connection, responder_, stopFd, delayMs_, limits_.maxIdleMs).run();
+            Session(*handle, connection, responder_, stopFd, timing_, limits_.maxIdleMs).run();
             handle->close();
             *finished = true;
         });

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/ddsim/LineTime.h"
 #include "tools/ddsim/Responder.h"
 
 namespace ddsim {
@@ -22,7 +23,7 @@ class SessionHandle;
 
 class Server {
 public:
-    Server(Responder& responder, unsigned delayMs, SessionLimits limits);
+    Server(Responder& responder, ReplyTiming timing, SessionLimits limits);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -45,7 +46,7 @@ private:
     void endIdlestBeyondLimit();
 
     Responder& responder_;
-    unsigned delayMs_;
+    ReplyTiming timing_;
     SessionLimits limits_;
     int socket_ = -1;
     std::list<Running> sessions_;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "tools/ddsim/LineTime.h"
+
 namespace ddsim {
 
 namespace {
@@ -55,9 +57,9 @@ void SessionHandle::close() {
     ending_ = true;
 }
 
-Session::Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, unsigned delayMs,
+Session::Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, ReplyTiming timing,
                  unsigned longestIdleMs)
-    : handle_(handle), socket_(socket), responder_(responder), stopFd_(stopFd), delayMs_(delayMs),
+    : handle_(handle), socket_(socket), responder_(responder), stopFd_(stopFd), timing_(timing),
       longestIdleMs_(longestIdleMs),
       inactivityMs_(static_cast<int>(std::min<unsigned>(inactivityBeforeInitiate, longestIdleMs))) {}
 
@@ -120,7 +122,9 @@ bool Session::handle(const hartip::Header& h, ByteView body) {
             if (!initiated_) return refuse(accessRestricted);
             std::optional<Bytes> frame = responder_.respond(body);
             if (!frame) return true;
-            if (delayMs_ != 0 && !waitOut(delayMs_)) return false;
+            std::chrono::microseconds wait = std::chrono::milliseconds(timing_.delayMs);
+            if (timing_.loopTiming) wait += exchangeTime(body.size(), frame->size());
+            if (wait.count() != 0 && !waitOut(wait)) return false;
             return send(hartip::message(reply, *frame));
         }
         default:
@@ -155,13 +159,17 @@ bool Session::send(const Bytes& bytes) {
     return true;
 }
 
-// Lets `ms` pass; false when the server stops meanwhile.
-bool Session::waitOut(unsigned ms) {
-    pollfd stop{stopFd_, POLLIN, 0};
-    int ready = 0;
-    while ((ready = ::poll(&stop, 1, static_cast<int>(ms))) < 0 && errno == EINTR) {
+// Lets `time` pass; false when the server stops meanwhile.
+bool Session::waitOut(std::chrono::microseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        const timespec timeout{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        pollfd stop{stopFd_, POLLIN, 0};
+        const int ready = ::ppoll(&stop, 1, &timeout, nullptr);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return false;
     }
-    return ready == 0;
 }
 
 }  // namespace ddsim

@@ -7,6 +7,7 @@
 
 #include "tools/ddsim/Encoding.h"
 #include "tools/ddsim/HartIp.h"
+#include "tools/ddsim/LineTime.h"
 #include "tools/ddsim/Responder.h"
 
 namespace ddsim {
@@ -37,10 +38,10 @@ private:
 
 class Session {
 public:
-    // `stopFd` becomes readable when the server stops; `delayMs` delays every HART reply. The
+    // `stopFd` becomes readable when the server stops; `timing` delays every HART reply. The
     // session closes after `longestIdleMs` without a message, whatever inactivity time its client
     // asks for (0 included).
-    Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, unsigned delayMs,
+    Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, ReplyTiming timing,
             unsigned longestIdleMs);
 
     // Serves the connection until the client closes the session or the connection, the session is
@@ -50,14 +51,14 @@ public:
 private:
     bool receive(Bytes& into, std::size_t size);
     bool send(const Bytes& bytes);
-    bool waitOut(unsigned ms);
+    bool waitOut(std::chrono::microseconds time);
     bool handle(const hartip::Header& header, ByteView body);
 
     SessionHandle& handle_;
     int socket_;
     Responder& responder_;
     int stopFd_;
-    unsigned delayMs_;
+    ReplyTiming timing_;
     unsigned longestIdleMs_;
     bool initiated_ = false;
     int inactivityMs_;

@@ -49,6 +49,9 @@ public:
     // decodes those two bytes only, whatever data follows them. The index echoed in
     // a reply must be the one the request sent. Throws FrameError.
     DecodedReply decodeReply(const Bytes& payload) const;
+    // The bytes of the request's data, and of the reply's two status bytes and data.
+    std::size_t requestLength() const { return requestLength_; }
+    std::size_t replyLength() const { return replyLength_; }
 
     // One item's place in the message.
     struct Field {

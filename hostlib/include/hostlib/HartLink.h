@@ -18,6 +18,7 @@
 #include "hostlib/HartFrame.h"
 #include "hostlib/HartIdentity.h"
 #include "hostlib/HartTransport.h"
+#include "hostlib/HartUploadPlan.h"
 #include "hostlib/MemoryHost.h"
 
 namespace QBXHartComps::hart {
@@ -83,9 +84,15 @@ public:
     const std::optional<DeviceIdentity>& identity() const { return identity_; }
     // Computes command `number`, sends it and stores the reply in the host's values.
     Exchange send(Int16 number);
-    // Every value that a read command carries: the universal and common-practice reads, then
-    // command 142 for every format-table index and 144 for every matrix position. Reports its
-    // progress to the progress callback, one step per command sent.
+    // What upload() sends: of the read commands (and of the indexed reads, command 142 at every
+    // format-table index and 144 at every matrix position), the cheapest set on the line whose
+    // replies carry every value that any of them carries; a value that the identity exchange
+    // made for the plan carried counts as read. Sends nothing but that identity exchange, and
+    // only when the device was not identified yet.
+    UploadPlan planUpload();
+    // Sends the reads of planUpload() and stores their replies: every value that a read command
+    // carries, each read once. Reports its progress to the progress callback, one step per
+    // command sent.
     std::vector<Exchange> upload();
     // The reads / the write that carry `variable` (matrix parameters through variable_array_index
     // and command 144 / 145); a write stores `value` in the host first. A read sends every read
@@ -141,6 +148,10 @@ private:
     Target find(Int32 operation, const std::string& variable);
     // The elements of the array that index variable `index` selects from: index and variable name.
     std::vector<std::pair<Int16, std::string>> elements(const std::string& index);
+    // Command `number` as an upload would send it (at `position` of `index` for an indexed read):
+    // what its reply carries, its frames and their time on the line.
+    UploadRead offer(Int16 number, const std::string& name, const std::string& index, Int16 position,
+                     Addressing addressing, int requestPreambles, int replyPreambles);
 
     memory::Host& host_;
     std::unique_ptr<Transport> transport_;

@@ -5,6 +5,7 @@
 
 #include "session/Dataset.h"
 #include "session/Language.h"
+#include "session/MenuPlaces.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
 
 namespace ddhost::serve {
@@ -55,12 +56,12 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
     for (const session::ConfigurationVariable& c : session::configurationVariables(host_)) order.emplace(c.name, order.size());
     auto place = [&](const std::string& name) { return order.contains(name) ? order[name] : order.size(); };
     std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) { return place(a.name) < place(b.name); });
-    nlohmann::json differences = nlohmann::json::array();
+    std::map<std::string, std::string> labels;
     for (session::DatasetDifference& d : found) {
-        std::string label;
+        std::string& label = labels[d.name] = d.name;
         try {
             session::VariableView view = session::computeVariable(host_, d.name);
-            label = session::languageSection(view.label, language);
+            if (std::string text = session::languageSection(view.label, language); !text.empty()) label = text;
             // The file's value as the component shows it, whatever text the file carries.
             if (d.left) {
                 view.value = session::valueVariant(d.left->value);
@@ -69,8 +70,13 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
         } catch (const std::exception&) {
             // shown by its name, with the file's text
         }
+    }
+    // The list shows no menus: labels that several variables share name where each is.
+    labels = session::distinctLabels(host_, std::move(labels), language);
+    nlohmann::json differences = nlohmann::json::array();
+    for (const session::DatasetDifference& d : found) {
         differences.push_back({{"name", d.name},
-                               {"label", label.empty() ? d.name : label},
+                               {"label", labels[d.name]},
                                {"file", shown(d.left)},
                                {"device", shown(d.right)},
                                {"value", d.left ? d.left->value : nlohmann::json()}});

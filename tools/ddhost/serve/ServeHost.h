@@ -5,6 +5,7 @@
 // offline one, which is only ever held by its host. Method runs happen on a worker thread.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "hostlib/HartLink.h"
 #include "hostlib/MemoryHost.h"
+#include "session/Dataset.h"
 #include "session/MethodRun.h"
 #include "session/ReadView.h"
 #include "tools/ddhost/serve/ServeActivities.h"
@@ -65,6 +67,17 @@ public:
     // with labels and shown values in `language` and the file's value to write:
     // {differences: [{name, label, file, device, value}]}; 422 for a file refused.
     Reply compareDataset(const std::string& file, const std::string& language);
+    // The offline dataset as a file: the component a file must describe to be opened, and with
+    // `serve --dataset FILE` that file, whose dataset the offline host holds now. Called before
+    // the server listens.
+    void offlineFile(const session::DatasetComponent& component, std::optional<std::filesystem::path> file = std::nullopt,
+                     const std::optional<session::Dataset>& opened = std::nullopt);
+    // {file: the offline dataset's file or null, dataset: the offline dataset as a dataset file}.
+    Reply offlineDataset();
+    // Dataset file `text` becomes the offline dataset; 422 for a file refused, nothing changed then.
+    Reply openDataset(const std::string& text);
+    // Writes the offline dataset to its file (a temporary file renamed over it); 409 without one.
+    Reply saveOfflineDataset();
     // root_menu (live), offline_root_menu (offline), the menus that StdMenuEntry names, then the
     // menus reached from none of them, each with its sub-menus.
     Reply menuTree(const std::string& language);
@@ -123,6 +136,7 @@ public:
 private:
     class HostLock;
     class LoggedDevice;
+    struct OfflineFile;
     struct MenuEntries;
     struct Values;
     void connectionState(std::string state);
@@ -167,6 +181,7 @@ private:
     std::optional<std::string> statusError_;               // the last read of command 48 failed
     Log log_;
     std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host
+    std::shared_ptr<OfflineFile> offlineFile_;  // null until offlineFile()
     Activities activities_;
 };
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "session/Language.h"
 #include "tools/ddhost/serve/ServeAssets.h"
 #include "tools/ddhost/serve/ServeAuth.h"
 #include "tools/ddhost/serve/ServeHost.h"
@@ -17,7 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 constexpr std::size_t kLargestBody = 64 * 1024;
 constexpr std::size_t kMostHeaderFields = 64;
 const char* const kItemName = "([A-Za-z0-9_]+)";
@@ -41,8 +41,7 @@ Dataset datasetOf(const httplib::Request& req) {
 std::optional<std::string> languageOf(const httplib::Request& req, const std::string& fallback) {
     if (!req.has_param("lang")) return fallback;
     std::string lang = req.get_param_value("lang");
-    for (std::string_view known : languages)
-        if (lang == known) return lang;
+    if (session::isLanguage(lang)) return lang;
     return std::nullopt;
 }
 
@@ -234,7 +233,7 @@ void WebServer::routes() {
     auto withLanguage = [this](auto answer) {
         return [this, answer](const httplib::Request& req, httplib::Response& res) {
             auto lang = languageOf(req, options_.language);
-            if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
+            if (!lang) return refuse(res, 400, "lang must be " + session::languageChoices());
             send(res, answer(req, *lang));
         };
     };
@@ -251,15 +250,23 @@ void WebServer::routes() {
         res.set_content(*bmp, "image/bmp");
     });
     s.Get("/api/dataset", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.dataset()); });
+    // The offline dataset as a file: read, opened from the page, saved to the server's file.
+    s.Get("/api/dataset/offline", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.offlineDataset()); });
+    s.Post("/api/dataset/offline", [this](const httplib::Request& req, httplib::Response& res) {
+        send(res, host_.openDataset(req.body));
+    });
+    s.Post("/api/dataset/offline/save", [this](const httplib::Request&, httplib::Response& res) {
+        send(res, host_.saveOfflineDataset());
+    });
     s.Post("/api/dataset/compare", [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);
-        if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
+        if (!lang) return refuse(res, 400, "lang must be " + session::languageChoices());
         send(res, host_.compareDataset(req.body, *lang));
     });
     // The report is a page of its own: its styles and its icon are inside it.
     s.Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);
-        if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
+        if (!lang) return refuse(res, 400, "lang must be " + session::languageChoices());
         res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
         res.set_header("Cache-Control", "no-store");
         res.set_content(host_.report(*lang), "text/html; charset=utf-8");
@@ -281,7 +288,7 @@ void WebServer::routes() {
           }));
     s.Put(std::string("/api/variables/") + kItemName, [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);
-        if (!lang) return refuse(res, 400, "lang must be one of en, de, fr, it, kt");
+        if (!lang) return refuse(res, 400, "lang must be " + session::languageChoices());
         auto body = writeBody(req.body);
         if (!body) return refuse(res, 400, "send {\"value\": ...}");
         send(res, host_.write(req.matches[1].str(), (*body)["value"], *lang, datasetOf(req)));
@@ -295,7 +302,7 @@ void WebServer::routes() {
     s.Get("/api/log", [this](const httplib::Request& req, httplib::Response& res) {
         auto lang = languageOf(req, options_.language);
         auto since = sinceOf(req);
-        if (!lang || !since) return refuse(res, 400, "since must be a whole number and lang one of en, de, fr, it, kt");
+        if (!lang || !since) return refuse(res, 400, "since must be a whole number and lang " + session::languageChoices());
         send(res, host_.log(*since, *lang));
     });
     s.Get("/api/diagnostics", [this](const httplib::Request& req, httplib::Response& res) {

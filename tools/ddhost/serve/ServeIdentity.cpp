@@ -1,4 +1,5 @@
 // ServeHost: the component's identity, its icons and the connection.
+#include "session/Language.h"
 #include "tools/ddhost/serve/ServeBitmap.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
 
@@ -6,6 +7,17 @@ namespace ddhost::serve {
 
 using namespace QBXHartComps;
 using nlohmann::json;
+
+namespace {
+
+// The languages a user may choose, by code and by their own names.
+json languages() {
+    json out = json::array();
+    for (const session::Language& l : session::kLanguages) out.push_back({{"code", l.code}, {"name", l.name}});
+    return out;
+}
+
+}  // namespace
 
 Reply ServeHost::identity(const std::string& language) {
     HostLock lock(*this);
@@ -29,6 +41,7 @@ Reply ServeHost::identity(const std::string& language) {
              {"deviceIcon", pictureJson(info.DeviceIcon())},
              {"manufacturerIcon", pictureJson(info.ManufacturerIcon())},
              {"language", language},
+             {"languages", languages()},
              {"connection", connection_},
              {"offlineDataset", offline_ != nullptr}}};
 }

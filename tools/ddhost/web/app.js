@@ -59,6 +59,7 @@ const withDataset = (path) => (state.dataset === 'offline' ? path + (path.includ
 
 async function loadIdentity() {
   const { data } = await api('GET', '/api/identity');
+  $('language').replaceChildren(...data.languages.map((l) => element('option', { value: l.code }, `${l.name} (${l.code})`)));
   // The language asked for in the address, if it is one the server offers, else the server's.
   const asked = new URLSearchParams(location.search).get('lang');
   state.lang = [...$('language').options].some((o) => o.value === asked) ? asked : data.language;
@@ -155,6 +156,9 @@ function treeNode(node, dataset = 'live') {
 async function loadTree() {
   const { data } = await api('GET', withLang('/api/menus'));
   const groups = [['Device menus', data.device], ['Shortcuts', data.host], ['More menus', data.other]];
+  // The trend shows the variables of menuObserveTrend: its heading names that menu by its label.
+  const trendMenu = [...data.device, ...data.host, ...data.other].find((node) => node.name === 'menuObserveTrend');
+  $('trend-menu').textContent = trendMenu && trendMenu.label ? `(${trendMenu.label})` : '';
   $('tree').replaceChildren(...groups.flatMap(([title, menus]) =>
     [element('h3', {}, title), element('ul', {}, menus.map((menu) => treeNode(menu)))]));
 }
@@ -274,8 +278,9 @@ function entryRow(entry) {
           '▸ ' + (entry.label || entry.name))));
     case 'method':
       if (entry.label) state.methodLabels[entry.name] = entry.label;
+      // A method is shown by its label only: its name may be one of the host's internal ones.
       return element('tr', { class: 'method', dataset: { name: entry.name } },
-        element('td', { title: entry.help || '' }, entry.label, ' ', element('span', { class: 'item-name' }, `[${entry.name}]`)),
+        element('td', { title: entry.help || '' }, entry.label || entry.name),
         element('td', { colspan: 3 }, element('button', { type: 'button', class: 'run', onclick: () => runMethod(entry.name) }, 'Run')));
     case 'unresolved':
       return element('tr', {}, element('td', { colspan: 4, class: 'message error' }, '(unresolved reference)'));
@@ -302,6 +307,7 @@ async function showMenu(name, dataset = state.dataset) {
     ? element('span', { class: 'tag dataset offline' }, 'offline dataset: edits stay in this host, nothing is sent')
     : element('span', { class: 'tag dataset live' }, 'live: ' + state.connection));
   document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
+  markChangedRows();
 }
 
 // The outcome of a write as the server reports it: written, rejected (nothing sent), refused by
@@ -535,6 +541,8 @@ async function start() {
     }
     $('compare-state').textContent = file.name + ': ' +
       (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
+    state.compared = data.differences;
+    markChangedRows();
     state.differences = data.differences.filter((d) => d.value !== null);
     $('download-dataset').hidden = state.differences.length === 0;
     $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
@@ -558,7 +566,9 @@ async function start() {
       cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
       cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
       if (data.outcome !== 'written') refused += 1;
+      else state.compared = state.compared.filter((c) => c.name !== d.name);
     }
+    markChangedRows();
     $('compare-state').textContent = `downloaded: ${changes.length - refused} written, ${refused} not written`;
   });
   // The report opens as a page of its own, to print from there. A server that needs its token
@@ -578,6 +588,7 @@ async function start() {
   await waitForDevice();
   await loadIdentity();
   await loadTree();
+  await showOfflineFile();
   await showMenu('root_menu', 'live');
   await loadTrendHistory();
   poll();

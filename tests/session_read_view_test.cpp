@@ -1,0 +1,39 @@
+// The unit a value is shown with: from the description's unit relations, else from the standard
+// unit members of the device variable's collection, else none.
+#include <gtest/gtest.h>
+
+#include "HostFixture.h"
+#include "session/ReadView.h"
+
+namespace {
+
+using platform::Variant;
+
+class ReadViewUnits : public testing_support::HostFixture {};
+
+TEST_F(ReadViewUnits, EachValueTakesTheUnitThatTheDescriptionTiesItTo) {
+    host.setValue("calibration_unit", Variant(std::int32_t{45}));      // m
+    host.setValue("displayed_unit", Variant(std::int32_t{43}));        // m3
+    host.setValue("select_distance_unit", Variant(std::int32_t{44}));  // ft
+    session::ReadView view(host);
+    const struct {
+        const char* variable;
+        const char* unit;
+    } cases[] = {
+        {"measured_parameter", "m"},   // unit relation of calibration_unit
+        {"empty_value", "ft"},         // unit relation of select_distance_unit
+        {"sensor_upper_limit", "m3"},  // SENSOR_UNITS of the PV's collection
+        {"sensor_lower_limit", "m3"},
+        {"sensor_minimum_span", "m3"},
+        {"level_damping", "s"},  // a constant unit
+        {"tag", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(view.unit(view.variable(c.variable), "en"), c.unit) << c.variable;
+}
+
+TEST_F(ReadViewUnits, AUnitVariableWithoutAValueGivesNoUnit) {
+    session::ReadView view(host);
+    EXPECT_EQ(view.unit(view.variable("sensor_upper_limit"), "en"), "");
+}
+
+}  // namespace

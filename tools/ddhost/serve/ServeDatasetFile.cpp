@@ -1,0 +1,79 @@
+// ServeHost: the offline dataset as a file. `serve --dataset FILE` edits FILE's dataset and saves
+// it back; a file opened from the page replaces the offline dataset and is saved by the browser.
+#include "session/Dataset.h"
+#include "tools/ddhost/serve/ServeHostParts.h"
+
+namespace ddhost::serve {
+
+// What the offline host's values are saved with: the file they were opened from, if the server
+// was started with one, and the dataset as opened (its device, snapshot and values left empty).
+struct ServeHost::OfflineFile {
+    session::DatasetComponent component;
+    std::optional<std::filesystem::path> file;
+    session::Dataset opened;
+
+    // The dataset that `host` holds now, as a file of this component written by this host.
+    session::Dataset now(QBXHartComps::memory::Host& host) const {
+        session::Dataset dataset = session::updatedDataset(host, opened);
+        dataset.component = component;
+        dataset.device.when = session::utcNow();
+        dataset.device.host = "ddhost serve";
+        return dataset;
+    }
+};
+
+void ServeHost::offlineFile(const session::DatasetComponent& component, std::optional<std::filesystem::path> file,
+                            const std::optional<session::Dataset>& opened) {
+    Values* values = valuesOf(Dataset::Offline);
+    if (!values) throw std::logic_error("serve: the offline dataset needs a host of its own");
+    HostLock lock(*this, values->host);
+    offlineFile_ = std::make_shared<OfflineFile>(OfflineFile{component, std::move(file), opened.value_or(session::Dataset{})});
+    if (opened) session::applyDataset(values->host, *opened);
+}
+
+Reply ServeHost::offlineDataset() {
+    Values* values = valuesOf(Dataset::Offline);
+    if (!values || !offlineFile_) return {409, errorBody("this server keeps no offline dataset")};
+    HostLock lock(*this, values->host);
+    const auto& file = offlineFile_->file;
+    return {200, {{"file", file ? nlohmann::json(file->string()) : nlohmann::json()},
+                  {"dataset", session::datasetJson(offlineFile_->now(values->host))}}};
+}
+
+Reply ServeHost::openDataset(const std::string& text) {
+    Values* values = valuesOf(Dataset::Offline);
+    if (!values || !offlineFile_) return {409, errorBody("this server keeps no offline dataset")};
+    session::Dataset opened;
+    try {
+        opened = session::parseDataset(text, offlineFile_->component);
+        HostLock lock(*this, values->host);
+        session::applyDataset(values->host, opened);
+        // The server's own file stays as it is: what was opened here is saved by the browser.
+        offlineFile_->file.reset();
+        offlineFile_->opened = opened;
+    } catch (const session::DatasetError& e) {
+        return {422, errorBody(std::string(e.what()) + "; nothing was changed")};
+    }
+    std::size_t given = 0;
+    for (const auto& [name, v] : opened.configuration) given += v.value.is_null() ? 0 : 1;
+    log_.add({{"kind", "kept"}, {"message", "opened a dataset file: " + std::to_string(given) + " values in the offline dataset"}});
+    return {200, {{"values", given}}};
+}
+
+Reply ServeHost::saveOfflineDataset() {
+    Values* values = valuesOf(Dataset::Offline);
+    if (!values || !offlineFile_) return {409, errorBody("this server keeps no offline dataset")};
+    HostLock lock(*this, values->host);
+    if (!offlineFile_->file)
+        return {409, errorBody("the offline dataset has no file on the server: save it from the browser")};
+    const std::filesystem::path file = *offlineFile_->file;
+    try {
+        session::writeDatasetFile(file, offlineFile_->now(values->host));
+    } catch (const std::exception& e) {
+        return {500, errorBody(file.string() + ": cannot be written: " + e.what())};
+    }
+    log_.add({{"kind", "kept"}, {"message", "saved the offline dataset to " + file.string()}});
+    return {200, {{"file", file.string()}}};
+}
+
+}  // namespace ddhost::serve

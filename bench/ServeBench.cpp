@@ -342,12 +342,13 @@ std::vector<std::thread> pagePolling(int port, std::int64_t level, const std::at
     return threads;
 }
 
-// A write to a slow device (every reply 300 ms late), alone (argument 0), while the page's trend
-// polls it (1), and while a page does all it does in the background (2: the trend, the health and
-// the open menu's dynamic values, without pause): the write goes before the background reads, so
-// it waits at most for the one exchange on the wire.
-void writeWhileTrendPolls(benchmark::State& state) {
-    Simulated device({"--delay", "300"});
+// A write to a device on a 1200-baud loop (`ddsim --line 1200`: each exchange takes its frames'
+// time on the line), alone (argument 0), while the page's trend polls it (1), and while a page
+// does all it does in the background (2: the trend, the health and the open menu's dynamic
+// values, without pause): the write goes before the background reads, so it waits at most for the
+// one exchange on the wire.
+void writeBesidePagePolling(benchmark::State& state) {
+    Simulated device({"--line", "1200"});
     if (device.port() <= 0) return state.SkipWithError("ddsim did not start");
     Served served({"--device", "hart-ip://127.0.0.1:" + std::to_string(device.port())});
     if (served.port() <= 0) return state.SkipWithError("ddhost serve did not start");
@@ -379,11 +380,11 @@ void writeWhileTrendPolls(benchmark::State& state) {
 }
 
 // A click that starts a method run (`__QBX__ResetCCFMethod`, whose first send goes to the device)
-// to the run's first byte on the wire, on a slow device (every reply 300 ms late), alone
-// (argument 0) and while a page polls in the background (2): the run waits at most for the
-// exchange already on the wire. Measured between this client and the device's socket.
+// to the run's first byte on the wire, on a device on a 1200-baud loop, alone (argument 0) and
+// while a page polls in the background (2): the run waits at most for the exchange already on the
+// wire. Measured between this client and the device's socket.
 void clickToWire(benchmark::State& state) {
-    Simulated device({"--delay", "300"});
+    Simulated device({"--line", "1200"});
     if (device.port() <= 0) return state.SkipWithError("ddsim did not start");
     WireTap tap(device.port());
     if (tap.port() <= 0) return state.SkipWithError("the wire tap did not listen");
@@ -425,14 +426,14 @@ void clickToWire(benchmark::State& state) {
 }  // namespace
 
 void registerServeBenchmarks() {
-    benchmark::RegisterBenchmark("BM_Serve/write_while_trend_polls_slow_device", writeWhileTrendPolls)
+    benchmark::RegisterBenchmark("BM_Serve/write_beside_page_polling_line_1200", writeBesidePagePolling)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(10)
         ->Arg(0)
         ->Arg(1)
         ->Arg(2);
-    benchmark::RegisterBenchmark("BM_Serve/click_to_wire_slow_device", clickToWire)
+    benchmark::RegisterBenchmark("BM_Serve/click_to_wire_line_1200", clickToWire)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(10)

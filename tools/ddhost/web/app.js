@@ -595,4 +595,6 @@ async function start() {
   keepValuesCurrent();
 }
 
-start().catch((e) => { $('menu-title').textContent = e.message; });
+// Once every deferred script has run: start() calls into the ones after this file, and its first
+// answers can come back before those have loaded.
+document.addEventListener('DOMContentLoaded', () => start().catch((e) => { $('menu-title').textContent = e.message; }));

@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { ddhost, launchBrowser, screenshot, startServe } from './support.mjs';
+import { closePage, ddhost, openPage, screenshot } from './support.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'ddhost-dataset-'));
 const env = { ...process.env, QBX_REGISTRY: join(scratch, 'registry.txt'), HOME: scratch };
@@ -34,15 +34,11 @@ async function openOfflineMenu(name) {
 before(async () => {
   execFileSync(ddhost, ['register'], { env, stdio: 'ignore' });
   prepared(file, { level_damping: 4, full_value: 12.5 });
-  server = await startServe(['--dataset', file]);
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  ({ server, browser, page } = await openPage(['--dataset', file]));
 });
 
 after(async () => {
-  await browser?.close();
-  if (server) assert.equal((await server.stop()).code, 0);
+  await closePage({ browser, server });
   rmSync(scratch, { recursive: true, force: true });
 });
 

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { ddhost, launchBrowser, screenshot, startServe, startSimulator } from './support.mjs';
+import { closePage, ddhost, openDevicePage, screenshot, startServe, startSimulator } from './support.mjs';
 
 let simulator;
 let device;
@@ -16,18 +16,10 @@ let page;
 const row = (name) => page.locator(`#entries tr.variable[data-name="${name}"]`);
 
 before(async () => {
-  ({ child: simulator, address: device } = await startSimulator());
-  server = await startServe([], ['--device', device]);
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  ({ simulator, device, server, browser, page } = await openDevicePage());
 });
 
-after(async () => {
-  await browser?.close();
-  if (server) assert.equal((await server.stop()).code, 0);
-  simulator?.kill('SIGTERM');
-});
+after(() => closePage({ browser, server, simulator }));
 
 test('a value that none of the device\'s read commands carries says so', async () => {
   await page.locator('nav button.menu-link[data-menu="hart_specific"][data-dataset="live"]').click();

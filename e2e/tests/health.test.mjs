@@ -3,7 +3,7 @@
 // menu as a status pane.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launchBrowser, screenshot, startServe, startSimulator } from './support.mjs';
+import { closePage, openDevicePage, screenshot } from './support.mjs';
 
 let simulator;
 let server;
@@ -12,19 +12,10 @@ let page;
 
 before(async () => {
   // A malfunction with the primary variable out of limits, and a hardware error in command 48's first byte.
-  const started = await startSimulator(['--status', '0x81', '--status48', '0x10']);
-  simulator = started.child;
-  server = await startServe([], ['--device', started.address]);
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  ({ simulator, server, browser, page } = await openDevicePage(['--status', '0x81', '--status48', '0x10']));
 });
 
-after(async () => {
-  await browser?.close();
-  if (server) assert.equal((await server.stop()).code, 0);
-  simulator?.kill('SIGTERM');
-});
+after(() => closePage({ browser, server, simulator }));
 
 test('a failing device shows a failure badge naming its conditions, in English and in German', async () => {
   const badge = page.locator('output#health.failure');

@@ -2,7 +2,7 @@
 // change without a reload, at the dynamic refresh period.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launchBrowser, startServe, startSimulator } from './support.mjs';
+import { closePage, openDevicePage } from './support.mjs';
 
 let simulator;
 let server;
@@ -10,19 +10,10 @@ let browser;
 let page;
 
 before(async () => {
-  const started = await startSimulator(['--fill-rate', '30']);  // half a metre a second
-  simulator = started.child;
-  server = await startServe([], ['--device', started.address]);
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(server.url);
+  ({ simulator, server, browser, page } = await openDevicePage(['--fill-rate', '30']));  // half a metre a second
 });
 
-after(async () => {
-  await browser?.close();
-  if (server) assert.equal((await server.stop()).code, 0);
-  simulator?.kill('SIGTERM');
-});
+after(() => closePage({ browser, server, simulator }));
 
 test('the values of an open menu change without a reload while the tank moves', async () => {
   await page.locator('nav button.menu-link[data-menu="menuObserveTrend"]').first().click();

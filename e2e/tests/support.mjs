@@ -1,5 +1,6 @@
 // What every browser test needs: ddhost serve on a free loopback port with the component
 // registered in a scratch registry, and Debian's chromium with a fresh profile.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -83,4 +84,26 @@ export async function launchBrowser() {
 export async function screenshot(page, name) {
   mkdirSync(artifacts, { recursive: true });
   await page.screenshot({ path: join(artifacts, name + '.png'), fullPage: true });
+}
+
+// ddhost serve (`serveArgs` after `serve`, `global` before it) and a browser page open on it.
+export async function openPage(serveArgs = [], global = []) {
+  const server = await startServe(serveArgs, global);
+  const browser = await launchBrowser();
+  const page = await browser.context.newPage();
+  await page.goto(server.url);
+  return { server, browser, page };
+}
+
+// ddsim with `simulatorArgs`, and a page on ddhost serve --device with it.
+export async function openDevicePage(simulatorArgs = [], serveArgs = []) {
+  const { child: simulator, address: device } = await startSimulator(simulatorArgs);
+  return { simulator, device, ...(await openPage(serveArgs, ['--device', device])) };
+}
+
+// Closes what openPage or openDevicePage opened; the server must end with exit 0.
+export async function closePage({ browser, server, simulator }) {
+  await browser?.close();
+  if (server) assert.equal((await server.stop()).code, 0);
+  simulator?.kill('SIGTERM');
 }

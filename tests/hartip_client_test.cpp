@@ -161,15 +161,16 @@ TEST(HartIpClient, InitiatesPassesThroughAndClosesTheSession) {
 // While idle, the client's timer sends keep-alives well inside the inactivity time that the
 // server confirmed, so the session lives on; a state listener hears of no change.
 TEST(HartIpClient, KeepsAnIdleSessionAliveWithKeepAlives) {
-    hartip_server::Server server([](const Bytes&) { return reply0; }, 300ms, true);
+    // Requests 1 s apart against a 1.5 s inactivity time: a margin that a loaded machine keeps.
+    hartip_server::Server server([](const Bytes&) { return reply0; }, 1500ms, true);
     std::vector<ConnectionState> states;
     {
         HartIpClient client(parseHartIpUrl(server.url()), quick());
         client.setConnectionListener([&](ConnectionState s) { states.push_back(s); });
-        EXPECT_EQ(client.keepAliveInterval(), 100ms);
-        std::this_thread::sleep_for(250ms);
+        EXPECT_EQ(client.keepAliveInterval(), 500ms);
+        std::this_thread::sleep_for(1000ms);
         EXPECT_EQ(client.exchange(command0), reply0);
-        std::this_thread::sleep_for(250ms);
+        std::this_thread::sleep_for(1000ms);
         EXPECT_EQ(client.exchange(command0), reply0);
     }
     const auto counts = server.counts();

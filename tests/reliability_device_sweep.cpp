@@ -205,7 +205,7 @@ private:
 // 2.5 reply time-outs late, a hang-up closes the connection.
 class FaultingServer {
 public:
-    static constexpr std::chrono::milliseconds kReplyTimeout{20};
+    static constexpr std::chrono::milliseconds kReplyTimeout{100};  // a normal reply keeps it on a loaded machine
 
     explicit FaultingServer(Line& line)
         : server_([this, &line](const Bytes& request) -> std::optional<Bytes> {

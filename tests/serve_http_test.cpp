@@ -295,21 +295,20 @@ TEST_F(ServeHttp, ConnectionsBeyondTheCapsAreAnsweredWith503) {
     options.limits.connections = 5;
     options.limits.keepAlive = 30s;  // the idle connections stay for the test's length
     Listening server(served, options);
+    // Kept-alive connections, each admitted for sure: it has had its answer.
     std::vector<std::unique_ptr<RawClient>> idle;
     for (const char* from : {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.2"}) {
         idle.push_back(std::make_unique<RawClient>(server.port(), from));
         ASSERT_TRUE(idle.back()->connected());
+        idle.back()->send(get("/api/log", server.port()));
+        ASSERT_EQ(idle.back()->receive().status, 200) << from;
     }
     auto statusFrom = [&](const char* from) {
         RawClient client(server.port(), from);
         client.send(get("/api/log", server.port()));
         return client.receive().status;
     };
-    // The server admits the idle connections as it takes them: wait until the fourth from .1 is refused.
-    int fourth = 0;
-    for (int attempt = 0; attempt < 50 && (fourth = statusFrom("127.0.0.1")) != 503; ++attempt)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(fourth, 503);
+    EXPECT_EQ(statusFrom("127.0.0.1"), 503);  // a fourth from .1
     RawClient fifth(server.port(), "127.0.0.3");  // the last place in all
     fifth.send(get("/api/log", server.port()));
     EXPECT_EQ(fifth.receive().status, 200);

@@ -298,6 +298,7 @@ async function showMenu(name, dataset = state.dataset) {
     b.classList.toggle('selected', b.dataset.menu === name && b.dataset.dataset === dataset);
   }
   const { status, data } = await api('GET', withDataset(withLang('/api/menus/' + encodeURIComponent(name))));
+  if (state.menu !== name || state.dataset !== dataset) return;  // another menu was chosen meanwhile
   if (status !== 200) {
     $('menu-title').textContent = data.error;
     return;
@@ -589,7 +590,7 @@ async function start() {
   await loadIdentity();
   await loadTree();
   await showOfflineFile();
-  await showMenu('root_menu', 'live');
+  if (!state.menu) await showMenu('root_menu', 'live');  // unless the user chose one already
   await loadTrendHistory();
   poll();
   keepValuesCurrent();

@@ -138,6 +138,19 @@ TEST_F(ServeHostTest, MenuTreeHoldsTheRootMenusTheStandardMenuEntriesAndTheRest)
     EXPECT_EQ(tree["device"][0]["children"][0]["children"].size(), 7u);
 }
 
+// The trend's history is read by pages in other languages than the one that polled last.
+TEST_F(ServeHostTest, TheTrendsHistoryIsLabelledInTheLanguageAsked) {
+    host.setValue("measured_parameter", 2.5);
+    ASSERT_EQ(serve.trend("de").status, 200);
+    for (const auto& [language, label] : {std::pair{"en", "MEASURED VALUE"}, std::pair{"de", "MESSWERT"}}) {
+        const nlohmann::json history = serve.trendHistory(language).body;
+        ASSERT_FALSE(history["series"].empty());
+        EXPECT_EQ(history["series"][0]["name"], "measured_parameter");
+        EXPECT_EQ(history["series"][0]["label"], label) << language;
+        EXPECT_EQ(history["samples"].size(), 1u);
+    }
+}
+
 TEST_F(ServeHostTest, UnknownItemsAreNotFound) {
     EXPECT_EQ(serve.startRun("no_such_method").status, 404);
     EXPECT_EQ(serve.startRun("z_distance").status, 404);

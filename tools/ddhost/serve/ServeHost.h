@@ -108,9 +108,9 @@ public:
     // The current values of the variables of menuObserveTrend.
     Reply trend(const std::string& language);
     // Every answer of trend() so far, oldest first, as {"time", "values": [{"name", "value"}]},
-    // with "series": [{"name", "label", "unit"}] of the last one: the page's history across a
-    // reload. The newest 86400 (a day at the page's poll of a second) are kept.
-    Reply trendHistory();
+    // with "series": [{"name", "label", "unit"}] of the last one, labelled in `language`: the
+    // page's history across a reload. The newest 86400 (a day at the page's poll of a second) are kept.
+    Reply trendHistory(const std::string& language);
     // The device's health from the status the host holds (every reply's status byte, and command
     // 48 as the trend and the refresh read it), answered without waiting for the device:
     // {"health": "ok" | "warning" | "failure", "conditions": [{"variable", "bit", "severity", "text"}],

@@ -313,7 +313,9 @@ void WebServer::routes() {
     s.Get("/api/trend", withLanguage([this](const httplib::Request&, const std::string& lang) {
               return host_.trend(lang);
           }));
-    s.Get("/api/trend/history", [this](const httplib::Request&, httplib::Response& res) { send(res, host_.trendHistory()); });
+    s.Get("/api/trend/history", withLanguage([this](const httplib::Request&, const std::string& lang) {
+              return host_.trendHistory(lang);
+          }));
     s.Get("/api/health", withLanguage([this](const httplib::Request&, const std::string& lang) {
               return host_.health(lang);
           }));

@@ -61,7 +61,7 @@ Reply ServeHost::trend(const std::string& language) {
                           {"text", entry.value("text", "")},
                           {"error", entry.value("error", "")}});
         sample.push_back(entry.value("value", json()));
-        series.push_back({{"name", name}, {"label", entry.value("label", name)}, {"unit", entry.value("unit", "")}});
+        series.push_back({{"name", name}});
     }
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     trendHistory_.add(now.count(), names, sample);
@@ -69,9 +69,16 @@ Reply ServeHost::trend(const std::string& language) {
     return {200, {{"time", now.count()}, {"values", std::move(values)}}};
 }
 
-Reply ServeHost::trendHistory() {
+Reply ServeHost::trendHistory(const std::string& language) {
     HostLock lock(*this);
-    return {200, {{"series", trendSeries_}, {"samples", trendHistory_.samples()}}};
+    // Labels and units as they read now in `language`: pages in other languages poll it too.
+    json series = json::array();
+    for (const json& s : trendSeries_) {
+        const std::string name = s.at("name").get<std::string>();
+        json entry = variableEntry(*live_, name, language);
+        series.push_back({{"name", name}, {"label", entry.value("label", name)}, {"unit", entry.value("unit", "")}});
+    }
+    return {200, {{"series", std::move(series)}, {"samples", trendHistory_.samples()}}};
 }
 
 }  // namespace ddhost::serve

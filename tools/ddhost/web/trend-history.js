@@ -4,7 +4,7 @@
 'use strict';
 
 async function loadTrendHistory() {
-  const { status, data } = await api('GET', '/api/trend/history');
+  const { status, data } = await api('GET', withLang('/api/trend/history'));
   if (status !== 200) return;
   const known = state.trend;
   state.trend = new Map(data.series.map((s) => [s.name, { label: s.label, unit: s.unit, text: known.get(s.name)?.text ?? '', points: [] }]));
@@ -22,7 +22,7 @@ async function loadTrendHistory() {
 const csvField = (text) => (/[",\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text);
 
 async function exportTrendCsv() {
-  const { data } = await api('GET', '/api/trend/history');
+  const { data } = await api('GET', withLang('/api/trend/history'));
   const header = ['time', ...data.series.map((s) => `${s.label} [${s.name}]` + (s.unit ? ` (${s.unit})` : ''))];
   const rows = data.samples.map((sample) => [new Date(sample.time).toISOString(),
     ...data.series.map((s) => {

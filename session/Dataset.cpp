@@ -8,8 +8,8 @@
 #include <set>
 #include <sstream>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartCodec.h"
+#include "wire/HartLink.h"
 #include "session/CommandLookup.h"
 #include "session/ReadView.h"
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartErrors.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartCodec.h"
+#include "wire/HartErrors.h"
+#include "wire/HartLink.h"
 #include "session/CommandLookup.h"
 #include "session/Language.h"
 

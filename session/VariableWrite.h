@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostlib/HartLink.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "session/MethodRun.h"
 #include "session/ResponseCodes.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "hartip_server.h"
-#include "hostlib/HartIp.h"
+#include "wire/HartIp.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "hostlib/HartDeviceUrl.h"
-#include "hostlib/HartErrors.h"
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartSerial.h"
+#include "wire/HartDeviceUrl.h"
+#include "wire/HartErrors.h"
+#include "wire/HartFrame.h"
+#include "wire/HartSerial.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "HostFixture.h"
 #include "ddsim_support.h"
-#include "hostlib/HartIp.h"
+#include "wire/HartIp.h"
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
 #include "kernel_information_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartDeviceUrl.h"
+#include "wire/HartDeviceUrl.h"
 
 namespace ddhost {
 

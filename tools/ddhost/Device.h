@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartCodec.h"
+#include "wire/HartLink.h"
 #include "hostlib/Json.h"
 #include "session/ResponseCodes.h"
 #include "tools/ddhost/Session.h"

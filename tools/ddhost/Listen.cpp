@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "hostlib/HartCodec.h"
+#include "wire/HartCodec.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Device.h"
 

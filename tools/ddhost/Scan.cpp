@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "hostlib/HartScan.h"
+#include "wire/HartScan.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/DeviceRegistry.h"
 

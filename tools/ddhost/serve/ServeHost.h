@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostlib/HartLink.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "session/Dataset.h"
 #include "session/MethodRun.h"

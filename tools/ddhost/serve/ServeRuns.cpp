@@ -1,6 +1,6 @@
 // ServeHost: method runs on the worker thread, and their abort.
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartTransport.h"
+#include "wire/HartFrame.h"
+#include "wire/HartTransport.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
 
 namespace ddhost::serve {

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartErrors.h"
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartIdentity.h"
-#include "hostlib/HartTransport.h"
-#include "hostlib/HartUploadPlan.h"
+#include "wire/HartCodec.h"
+#include "wire/HartErrors.h"
+#include "wire/HartFrame.h"
+#include "wire/HartIdentity.h"
+#include "wire/HartTransport.h"
+#include "wire/HartUploadPlan.h"
 #include "hostlib/MemoryHost.h"
 
 namespace QBXHartComps::hart {

@@ -1,6 +1,6 @@
 // HART over a serial FSK modem: the port's settings, the URL, and the framing of the data link
 // layer (preambles, delimiter, byte count, checksum) with its gaps and time-outs.
-#include "hostlib/HartSerial.h"
+#include "wire/HartSerial.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "hostlib/HartIp.h"
-#include "hostlib/HartSerial.h"
+#include "wire/HartIp.h"
+#include "wire/HartSerial.h"
 
 namespace QBXHartComps::hart {
 

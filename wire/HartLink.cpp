@@ -1,13 +1,13 @@
 // The device link: the component's commands carried to a real device and its replies stored.
-#include "hostlib/HartLink.h"
+#include "wire/HartLink.h"
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <utility>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartLineTime.h"
+#include "wire/HartCodec.h"
+#include "wire/HartLineTime.h"
 
 namespace QBXHartComps::hart {
 

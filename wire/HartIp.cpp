@@ -1,5 +1,5 @@
 // HART-IP version 1 over TCP: message framing, the session and the client's error handling.
-#include "hostlib/HartIp.h"
+#include "wire/HartIp.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

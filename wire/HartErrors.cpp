@@ -1,5 +1,5 @@
 // The texts of the link's errors.
-#include "hostlib/HartErrors.h"
+#include "wire/HartErrors.h"
 
 #include <cstdio>
 

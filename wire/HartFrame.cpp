@@ -1,5 +1,5 @@
 // HART frames: building requests and checking replies.
-#include "hostlib/HartFrame.h"
+#include "wire/HartFrame.h"
 
 #include <cstdio>
 #include <string>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartIdentity.h"
-#include "hostlib/HartLink.h"
-#include "hostlib/HartTransport.h"
+#include "wire/HartIdentity.h"
+#include "wire/HartLink.h"
+#include "wire/HartTransport.h"
 
 namespace QBXHartComps::hart {
 

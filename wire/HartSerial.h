@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "hostlib/HartTransport.h"
+#include "wire/HartTransport.h"
 
 namespace QBXHartComps::hart {
 

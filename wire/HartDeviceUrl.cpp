@@ -1,5 +1,5 @@
 // The transports by URL scheme.
-#include "hostlib/HartDeviceUrl.h"
+#include "wire/HartDeviceUrl.h"
 
 #include <stdexcept>
 

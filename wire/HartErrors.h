@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "hostlib/HartIdentity.h"
+#include "wire/HartIdentity.h"
 
 namespace QBXHartComps::hart {
 

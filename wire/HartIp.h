@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "hostlib/HartTransport.h"
+#include "wire/HartTransport.h"
 
 namespace QBXHartComps::hart {
 

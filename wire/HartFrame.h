@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "hostlib/HartErrors.h"
-#include "hostlib/HartTransport.h"
+#include "wire/HartErrors.h"
+#include "wire/HartTransport.h"
 
 namespace QBXHartComps::hart {
 

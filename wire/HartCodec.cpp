@@ -1,5 +1,5 @@
 // Encoding requests and decoding replies from computed command definitions and variable types.
-#include "hostlib/HartCodec.h"
+#include "wire/HartCodec.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "hostlib/HartFrame.h"
+#include "wire/HartFrame.h"
 
 namespace QBXHartComps::hart {
 

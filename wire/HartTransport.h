@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "hostlib/HartErrors.h"
+#include "wire/HartErrors.h"
 
 namespace QBXHartComps::hart {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartErrors.h"
-#include "hostlib/HartTransport.h"
+#include "wire/HartErrors.h"
+#include "wire/HartTransport.h"
 #include "hostlib/MemoryHost.h"
 
 namespace QBXHartComps::hart {

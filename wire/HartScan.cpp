@@ -1,10 +1,10 @@
 // The scan of polling addresses with command 0.
-#include "hostlib/HartScan.h"
+#include "wire/HartScan.h"
 
 #include <string>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartFrame.h"
+#include "wire/HartCodec.h"
+#include "wire/HartFrame.h"
 
 namespace QBXHartComps::hart {
 

@@ -1,5 +1,5 @@
 // The upload's plan: the cheapest set of reads that carries every value, found exactly.
-#include "hostlib/HartUploadPlan.h"
+#include "wire/HartUploadPlan.h"
 
 #include <algorithm>
 #include <map>

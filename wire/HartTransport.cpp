@@ -1,5 +1,5 @@
 // The names of the connection's states.
-#include "hostlib/HartTransport.h"
+#include "wire/HartTransport.h"
 
 namespace QBXHartComps::hart {
 

@@ -1,29 +1,53 @@
 #pragma once
-// HART-IP version 1 over TCP: the transport to a device (or a gateway) that speaks HART-IP.
-// One session per connection; PDUs travel in pass-through messages with sequence numbers.
+// HART-IP: the transport to a device (or a gateway) that speaks HART-IP, version 1 in plaintext
+// or version 2 secured. One session per connection; PDUs travel in pass-through messages with
+// sequence numbers.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "wire/HartIpChannel.h"
 #include "wire/HartTransport.h"
 
 namespace QBXHartComps::hart {
 
-// Where a HART-IP server listens.
-struct HartIpEndpoint {
-    std::string host;  // a numeric IPv4 address
-    std::uint16_t port = 0;
+// How a HART-IP session travels: one TCP connection, or UDP datagrams.
+enum class HartIpCarrier { Tcp, Udp };
 
-    std::string text() const { return host + ":" + std::to_string(port); }
+// A secure session (HART-IP version 2): TLS on TCP, DTLS on UDP. Either a pre-shared key (its
+// identity, and a file that holds the key in hex) or certificates (a CA to verify the server,
+// and optionally the client's own certificate and key). Only file names are kept here: keys are
+// read when the channel opens, from files only their owner may read.
+struct HartIpSecurity {
+    std::string pskIdentity, pskKeyFile;
+    std::string caFile, certFile, keyFile;
+
+    bool psk() const { return !pskIdentity.empty(); }
 };
 
-// Parses "hart-ip://HOST:PORT". HOST is a numeric IPv4 address or "localhost" and may be left out
-// for the loopback address; PORT is 1 to 65535; nothing may follow. Throws std::invalid_argument
-// saying what is wrong.
+// Where a HART-IP server listens and how it is reached:
+//   hart-ip://HOST[:PORT]        version 1, TCP          hart-ip+udp://HOST[:PORT]   version 1, UDP
+//   hart-ips://HOST[:PORT]?...   version 2, TLS on TCP   hart-ips+udp://HOST[:PORT]?...  version 2, DTLS on UDP
+// with psk-identity=ID&psk-key-file=FILE, or ca=FILE[&cert=FILE&key=FILE] (TLS only).
+struct HartIpEndpoint {
+    std::string host;  // a name or numeric IPv4 address, resolved when the session opens
+    std::uint16_t port = 5094;
+    HartIpCarrier carrier = HartIpCarrier::Tcp;
+    std::optional<HartIpSecurity> security;
+
+    std::string text() const { return host + ":" + std::to_string(port); }
+    std::string url() const;  // the URL again, its options included (file names, never a key)
+};
+
+// Parses a URL of the HART-IP schemes above. HOST may be left out for the loopback address;
+// PORT is 1 to 65535 (5094 when left out); each scheme takes its own options and refuses others.
+// Throws std::invalid_argument saying what is wrong.
 HartIpEndpoint parseHartIpUrl(std::string_view url);
 
 struct HartIpTimeouts {
@@ -32,9 +56,16 @@ struct HartIpTimeouts {
     std::chrono::milliseconds session{3000};           // for the server's answer to session initiate, keep-alive, close
     std::chrono::milliseconds inactivityClose{60000};  // asked of the server at session initiate
     // A session idle this long gets a keep-alive (at the latest after a third of the inactivity
-    // time that the server chose), from a timer of the client's own.
+    // time that the server chose, and never sooner than keepAliveFloor), from a timer of the
+    // client's own.
     std::chrono::milliseconds keepAliveIdle{20000};
+    // At most this many messages a second leave the client, of any kind, after a first burst of
+    // as many: a server that asks for too much cannot make the client spin.
+    unsigned maxMessagesPerSecond = 200;
 };
+
+// The shortest idle time before a keep-alive, whatever inactivity time the server confirms.
+inline constexpr std::chrono::milliseconds keepAliveFloor{1000};
 
 class HartIpClient final : public Transport {
 public:
@@ -73,17 +104,16 @@ private:
     std::chrono::milliseconds interval() const;  // keepAliveInterval() under mutex_
     // Sends one request with message id `id` and returns the body of the server's response.
     Bytes transact(std::uint8_t id, const Bytes& body);
-    void sendAll(const Bytes& message);
-    // Reads `size` bytes by `deadline`, `wait` after the request was sent.
-    void receive(std::uint8_t* into, std::size_t size, std::chrono::steady_clock::time_point deadline,
-                 std::chrono::milliseconds wait);
-    // Whether the server closed the connection (or reset it) while it was idle.
-    bool closedByPeer() const;
+    // Holds the next message back as long as the client's message rate demands.
+    void pace();
 
     HartIpEndpoint endpoint_;
     HartIpTimeouts timeouts_;
-    mutable std::mutex mutex_;  // the socket and the session's state, shared with the timer
-    int socket_ = -1;
+    std::uint8_t version_;      // of every message: 1 in plaintext, 2 secured
+    mutable std::mutex mutex_;  // the channel and the session's state, shared with the timer
+    std::unique_ptr<HartIpChannel> channel_;
+    double messageBudget_;  // messages that may leave now
+    std::chrono::steady_clock::time_point budgetTime_;
     std::uint16_t sequence_ = 0;  // of the last request sent
     std::chrono::steady_clock::time_point lastTraffic_, lastCheck_;
     std::chrono::milliseconds serverInactivity_{0};  // as the server confirmed it; 0: none

@@ -70,6 +70,14 @@ Options parseOptions(std::span<char* const> args) {
             options.serial = true;
             continue;
         }
+        if (option == "--udp") {
+            options.udp = true;
+            continue;
+        }
+        if (option == "--allow-plaintext") {
+            options.allowPlaintext = true;
+            continue;
+        }
         if (!option.starts_with("--")) throw UsageError("unexpected argument " + option + " (see ddsim --help)");
         if (at + 1 == args.size()) throw UsageError(option + " needs a value (see ddsim --help)");
         const std::string value = args[++at];
@@ -135,6 +143,13 @@ Options parseOptions(std::span<char* const> args) {
                 throw UsageError("--noise needs a share of frames from 0 to 1");
             }
             options.line.noise = rate;
+        } else if (option == "--psk-identity") {
+            if (value.empty()) throw UsageError("--psk-identity needs an identity");
+            if (!options.psk) options.psk.emplace();
+            options.psk->identity = value;
+        } else if (option == "--psk-key-file") {
+            if (!options.psk) options.psk.emplace();
+            options.psk->keyFile = value;
         } else if (option == "--diagnostic") {
             options.diagnosticCode = static_cast<std::uint16_t>(number(value, 0xFFFF, option));
         } else {
@@ -143,6 +158,14 @@ Options parseOptions(std::span<char* const> args) {
     }
     const bool loopOption = options.devices != 1 || options.line.burstCommand || options.line.noise > 0;
     if (loopOption && !options.serial) throw UsageError("--devices, --burst and --noise need --serial");
+    if (options.psk && (options.psk->identity.empty() || options.psk->keyFile.empty())) {
+        throw UsageError("--psk-identity and --psk-key-file go together");
+    }
+    if (options.allowPlaintext && !options.psk) throw UsageError("--allow-plaintext needs --psk-identity");
+    if (options.psk && options.udp && !options.allowPlaintext) {
+        throw UsageError("--udp with a key needs --allow-plaintext: UDP sessions are plaintext only (no DTLS)");
+    }
+    if (options.serial && (options.udp || options.psk)) throw UsageError("--udp and --psk-identity are for HART-IP, not --serial");
     // The device takes writes from anyone who reaches it, so it stays on loopback unless asked.
     if (!isLoopback(options.bindAddress) && !options.allowRemote) {
         throw UsageError("--bind " + options.bindAddress +
@@ -162,6 +185,11 @@ void printUsage(std::ostream& out) {
            "  --port N          TCP port (default 5094; 0: a free port)\n"
            "  --bind ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
            "  --allow-remote    allow a --bind address outside 127.0.0.0/8\n"
+           "  --udp             HART-IP over UDP as well, on the same port number\n"
+           "  --psk-identity ID with --psk-key-file FILE (the key in hex, a file only its owner may\n"
+           "  --psk-key-file F  read): HART-IP version 2 over TLS with that pre-shared key; plaintext\n"
+           "                    sessions are refused unless --allow-plaintext\n"
+           "  --allow-plaintext with a key: plaintext (version 1) sessions as well\n"
            "  --code CMD=RC     answer command CMD with response code RC (repeatable); an error code\n"
            "                    leaves the command undone, a warning code (8, 14, ...) keeps its data\n"
            "  --status BYTE     device status bits to add to every reply (0x.. for hexadecimal)\n"

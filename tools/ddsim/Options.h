@@ -9,6 +9,7 @@
 
 #include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Responder.h"
+#include "tools/ddsim/Tls.h"
 
 namespace ddsim {
 
@@ -23,6 +24,9 @@ struct Options {
     Bytes command48;                       // the first bytes of command 48's reply; empty: none given
     std::optional<std::uint16_t> diagnosticCode;
     TankOptions tank;
+    bool udp = false;     // HART-IP over UDP too, on the TCP port's number
+    std::optional<PskOptions> psk;  // version 2 over TLS with this key
+    bool allowPlaintext = false;    // with a key: plaintext sessions as well
     bool serial = false;  // on a loop behind a pseudo-terminal instead of HART-IP
     LineOptions line;
     unsigned devices = 1;  // on the loop, at polling addresses 0 to devices - 1

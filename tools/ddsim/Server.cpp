@@ -18,12 +18,15 @@ namespace ddsim {
 namespace {
 // How long accepting pauses when no descriptor is left for a new connection.
 constexpr int retryAfterMs = 100;
+// How long a client may take to open with its first byte, and for each step of a TLS handshake.
+constexpr int handshakeMs = 10000;
+constexpr std::uint8_t tlsHandshakeRecord = 0x16;
 
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 }  // namespace
 
-Server::Server(Responder& responder, ReplyTiming timing, SessionLimits limits)
-    : responder_(responder), timing_(timing), limits_(limits) {}
+Server::Server(Responder& responder, ReplyTiming timing, SessionLimits limits, Security security)
+    : responder_(responder), timing_(timing), limits_(limits), security_(security) {}
 
 Server::~Server() {
     for (Running& s : sessions_) s.thread.join();
@@ -75,7 +78,10 @@ void Server::serve(int stopFd) {
         auto handle = std::make_shared<SessionHandle>(connection);
         auto finished = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([this, connection, stopFd, handle, finished] {
-            Session(*handle, connection, responder_, stopFd, timing_, limits_.maxIdleMs).run();
+            SslPtr tls;
+            if (secure(connection, stopFd, tls)) {
+                Session(*handle, connection, std::move(tls), responder_, stopFd, timing_, limits_.maxIdleMs).run();
+            }
             handle->close();
             *finished = true;
         });
@@ -98,6 +104,23 @@ void Server::endIdlestBeyondLimit() {
         });
         (*idlest)->end();
     }
+}
+
+bool Server::secure(int connection, int stopFd, SslPtr& tls) const {
+    if (!security_.psk) return true;
+    pollfd fds[] = {{connection, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    std::uint8_t first = 0;
+    if (::poll(fds, 2, handshakeMs) <= 0 || fds[1].revents != 0) return false;
+    if (::recv(connection, &first, 1, MSG_PEEK) != 1) return false;
+    if (first != tlsHandshakeRecord) return security_.allowPlaintext;
+    const timeval limit{handshakeMs / 1000, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    tls = security_.psk->acceptTls(connection);
+    const timeval none{};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    return tls != nullptr;
 }
 
 void Server::joinFinished() {

@@ -1,6 +1,6 @@
 #pragma once
-// One HART-IP connection: session initiate, keep alive, pass-through of HART frames to the
-// Responder, session close, and the close of an idle session after its inactivity time.
+// One HART-IP connection, plain or TLS: its messages go to a SessionProtocol, and an idle session
+// is closed after its inactivity time.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -9,6 +9,8 @@
 #include "tools/ddsim/HartIp.h"
 #include "tools/ddsim/LineTime.h"
 #include "tools/ddsim/Responder.h"
+#include "tools/ddsim/SessionProtocol.h"
+#include "tools/ddsim/Tls.h"
 
 namespace ddsim {
 
@@ -38,10 +40,9 @@ private:
 
 class Session {
 public:
-    // `stopFd` becomes readable when the server stops; `timing` delays every HART reply. The
-    // session closes after `longestIdleMs` without a message, whatever inactivity time its client
-    // asks for (0 included).
-    Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, ReplyTiming timing,
+    // `stopFd` becomes readable when the server stops; `tls` is the connection's TLS state, or
+    // nothing for a plaintext session.
+    Session(SessionHandle& handle, int socket, SslPtr tls, Responder& responder, int stopFd, ReplyTiming timing,
             unsigned longestIdleMs);
 
     // Serves the connection until the client closes the session or the connection, the session is
@@ -52,16 +53,12 @@ private:
     bool receive(Bytes& into, std::size_t size);
     bool send(const Bytes& bytes);
     bool waitOut(std::chrono::microseconds time);
-    bool handle(const hartip::Header& header, ByteView body);
 
     SessionHandle& handle_;
     int socket_;
-    Responder& responder_;
+    SslPtr tls_;
     int stopFd_;
-    ReplyTiming timing_;
-    unsigned longestIdleMs_;
-    bool initiated_ = false;
-    int inactivityMs_;
+    SessionProtocol protocol_;
 };
 
 }  // namespace ddsim

@@ -161,16 +161,17 @@ TEST(HartIpClient, InitiatesPassesThroughAndClosesTheSession) {
 // While idle, the client's timer sends keep-alives well inside the inactivity time that the
 // server confirmed, so the session lives on; a state listener hears of no change.
 TEST(HartIpClient, KeepsAnIdleSessionAliveWithKeepAlives) {
-    // Requests 1 s apart against a 1.5 s inactivity time: a margin that a loaded machine keeps.
-    hartip_server::Server server([](const Bytes&) { return reply0; }, 1500ms, true);
+    // Requests 2 s apart against a 4.5 s inactivity time (keep-alives after 1.5 s idle): a margin
+    // that a loaded machine keeps.
+    hartip_server::Server server([](const Bytes&) { return reply0; }, 4500ms, true);
     std::vector<ConnectionState> states;
     {
         HartIpClient client(parseHartIpUrl(server.url()), quick());
         client.setConnectionListener([&](ConnectionState s) { states.push_back(s); });
-        EXPECT_EQ(client.keepAliveInterval(), 500ms);
-        std::this_thread::sleep_for(1000ms);
+        EXPECT_EQ(client.keepAliveInterval(), 1500ms);
+        std::this_thread::sleep_for(2000ms);
         EXPECT_EQ(client.exchange(command0), reply0);
-        std::this_thread::sleep_for(1000ms);
+        std::this_thread::sleep_for(2000ms);
         EXPECT_EQ(client.exchange(command0), reply0);
     }
     const auto counts = server.counts();
@@ -406,8 +407,8 @@ TEST(HartIpUrl, ParsesHostPortCarrierAndSecurity) {
         {"hart-ip+udp://10.1.2.3:20004", "10.1.2.3", 20004, HartIpCarrier::Udp, nullptr, "hart-ip+udp://10.1.2.3:20004"},
         {"hart-ips://gw?psk-identity=host1&psk-key-file=/k/host1.key", "gw", 5094, HartIpCarrier::Tcp, "host1",
          "hart-ips://gw:5094?psk-identity=host1&psk-key-file=/k/host1.key"},
-        {"hart-ips+udp://gw:7?psk-key-file=k&psk-identity=a", "gw", 7, HartIpCarrier::Udp, "a",
-         "hart-ips+udp://gw:7?psk-identity=a&psk-key-file=k"},
+        {"hart-ips://gw:7?psk-key-file=k&psk-identity=a", "gw", 7, HartIpCarrier::Tcp, "a",
+         "hart-ips://gw:7?psk-identity=a&psk-key-file=k"},
         {"hart-ips://gw?ca=/ca.pem&cert=/c.pem&key=/c.key", "gw", 5094, HartIpCarrier::Tcp, "",
          "hart-ips://gw:5094?ca=/ca.pem&cert=/c.pem&key=/c.key"},
     };
@@ -417,7 +418,9 @@ TEST(HartIpUrl, ParsesHostPortCarrierAndSecurity) {
         EXPECT_EQ(e.port, c.port) << c.url;
         EXPECT_EQ(e.carrier, c.carrier) << c.url;
         EXPECT_EQ(e.security.has_value(), c.pskIdentity != nullptr) << c.url;
-        if (e.security) EXPECT_EQ(e.security->pskIdentity, c.pskIdentity) << c.url;
+        if (e.security) {
+            EXPECT_EQ(e.security->pskIdentity, c.pskIdentity) << c.url;
+        }
         EXPECT_EQ(e.url(), c.again) << c.url;
     }
 }
@@ -448,7 +451,7 @@ TEST(HartIpUrl, RefusesMalformedAddresses) {
         {"hart-ips://gw?psk-identity=a&psk-key-file=k&ca=c", "a secure session needs psk-identity and psk-key-file, or ca"},
         {"hart-ips://gw?cert=c&key=k", "certificates need ca, and cert and key together"},
         {"hart-ips://gw?ca=c&cert=c", "certificates need ca, and cert and key together"},
-        {"hart-ips+udp://gw?ca=c", "DTLS takes a pre-shared key only"},
+        {"hart-ips+udp://gw?psk-identity=a&psk-key-file=k", "DTLS (hart-ips+udp://) is not offered yet"},
     };
     for (const Case& c : cases) {
         try {

@@ -20,7 +20,7 @@ namespace QBXHartComps::hart {
 // How a HART-IP session travels: one TCP connection, or UDP datagrams.
 enum class HartIpCarrier { Tcp, Udp };
 
-// A secure session (HART-IP version 2): TLS on TCP, DTLS on UDP. Either a pre-shared key (its
+// A secure session (HART-IP version 2): TLS on TCP. Either a pre-shared key (its
 // identity, and a file that holds the key in hex) or certificates (a CA to verify the server,
 // and optionally the client's own certificate and key). Only file names are kept here: keys are
 // read when the channel opens, from files only their owner may read.
@@ -33,8 +33,9 @@ struct HartIpSecurity {
 
 // Where a HART-IP server listens and how it is reached:
 //   hart-ip://HOST[:PORT]        version 1, TCP          hart-ip+udp://HOST[:PORT]   version 1, UDP
-//   hart-ips://HOST[:PORT]?...   version 2, TLS on TCP   hart-ips+udp://HOST[:PORT]?...  version 2, DTLS on UDP
-// with psk-identity=ID&psk-key-file=FILE, or ca=FILE[&cert=FILE&key=FILE] (TLS only).
+//   hart-ips://HOST[:PORT]?...   version 2, TLS on TCP, with psk-identity=ID&psk-key-file=FILE, or
+//                                ca=FILE[&cert=FILE&key=FILE]
+// (hart-ips+udp://, DTLS on UDP, is recognised and refused: not offered yet).
 struct HartIpEndpoint {
     std::string host;  // a name or numeric IPv4 address, resolved when the session opens
     std::uint16_t port = 5094;

@@ -1,7 +1,7 @@
 #pragma once
-// What carries a HART-IP client's messages: a TCP connection or UDP datagrams, either of them
-// plain or secured (TLS on TCP, DTLS on UDP). The session on top (HartIpClient) frames, numbers
-// and times the messages; a channel only moves whole messages and says why it could not.
+// What carries a HART-IP client's messages: a TCP connection, plain or secured with TLS, or UDP
+// datagrams. The session on top (HartIpClient) frames, numbers and times the messages; a channel
+// only moves whole messages and says why it could not.
 #include <chrono>
 #include <memory>
 #include <string>

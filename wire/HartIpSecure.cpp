@@ -1,10 +1,9 @@
-// TLS and DTLS channels for HART-IP version 2.
+// The TLS channel for HART-IP version 2.
 #include "wire/HartIpSecure.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -14,7 +13,6 @@ namespace QBXHartComps::hart {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::size_t headerSize = 8;
 constexpr const char* pskSuites = "PSK-AES128-GCM-SHA256:PSK-AES256-GCM-SHA384";
 
@@ -35,16 +33,15 @@ struct FreeSsl {
 
 class SecureChannel final : public HartIpChannel {
 public:
-    SecureChannel(std::unique_ptr<ConnectedSocket> socket, const HartIpSecurity& security)
-        : socket_(std::move(socket)), datagram_(!socket_->stream()) {
+    SecureChannel(std::unique_ptr<ConnectedSocket> socket, const HartIpSecurity& security) : socket_(std::move(socket)) {
         const std::string where = socket_->where();
-        context_.reset(SSL_CTX_new(datagram_ ? DTLS_client_method() : TLS_client_method()));
+        context_.reset(SSL_CTX_new(TLS_client_method()));
         if (!context_) throw TransportError("cannot set up TLS: " + lastSslError(), false);
         if (security.psk()) {
             key_ = readPskKeyFile(security.pskKeyFile);
             identity_ = security.pskIdentity;
-            SSL_CTX_set_min_proto_version(context_.get(), datagram_ ? DTLS1_2_VERSION : TLS1_2_VERSION);
-            SSL_CTX_set_max_proto_version(context_.get(), datagram_ ? DTLS1_2_VERSION : TLS1_2_VERSION);
+            SSL_CTX_set_min_proto_version(context_.get(), TLS1_2_VERSION);
+            SSL_CTX_set_max_proto_version(context_.get(), TLS1_2_VERSION);
             SSL_CTX_set_cipher_list(context_.get(), pskSuites);
             SSL_CTX_set_psk_client_callback(context_.get(), pskCallback);
         } else {
@@ -68,16 +65,8 @@ public:
         if (!ssl_) throw TransportError("cannot set up TLS: " + lastSslError(), false);
         SSL_set_app_data(ssl_.get(), this);
         if (!security.psk()) SSL_set1_host(ssl_.get(), hostOf(where).c_str());
-        if (datagram_) {
-            BIO* bio = BIO_new_dgram(socket_->fd(), BIO_NOCLOSE);
-            sockaddr_storage peer{};
-            socklen_t size = sizeof peer;
-            ::getpeername(socket_->fd(), reinterpret_cast<sockaddr*>(&peer), &size);
-            BIO_ctrl(bio, BIO_CTRL_DGRAM_SET_CONNECTED, 0, &peer);
-            SSL_set_bio(ssl_.get(), bio, bio);
-        } else {
-            SSL_set_fd(ssl_.get(), socket_->fd());
-        }
+        SSL_set_fd(ssl_.get(), socket_->fd());
+        psk_ = security.psk();
     }
 
     ~SecureChannel() override {
@@ -86,7 +75,9 @@ public:
     }
 
     void handshake(Deadline deadline) {
-        const std::string why = "the secure session with " + socket_->where() + " could not be opened";
+        std::string why = "the secure session with " + socket_->where() + " could not be opened";
+        // A server that refuses the key answers with an alert; one without TLS with nothing that fits.
+        if (psk_) why += " (a wrong pre-shared key or identity, or a server without TLS?)";
         try {
             drive([this] { return SSL_connect(ssl_.get()); }, deadline, why);
         } catch (const TransportError& e) {
@@ -102,13 +93,6 @@ public:
 
     Bytes receive(Deadline deadline, std::chrono::milliseconds wait) override {
         const std::string late = "no answer from " + socket_->where() + " within " + std::to_string(wait.count()) + " ms";
-        if (datagram_) {
-            Bytes record(0xFFFF);
-            const int n = drive([&] { return SSL_read(ssl_.get(), record.data(), static_cast<int>(record.size())); }, deadline,
-                                "the secure connection to " + socket_->where() + " broke", late);
-            record.resize(static_cast<std::size_t>(n));
-            return record;
-        }
         Bytes message(headerSize);
         read(message.data(), headerSize, deadline, late);
         const std::size_t count = static_cast<std::size_t>(message[6] << 8 | message[7]);
@@ -119,7 +103,6 @@ public:
     }
 
     bool closedByPeer() override {
-        if (datagram_) return false;
         pollfd p{socket_->fd(), POLLIN, 0};
         if (::poll(&p, 1, 0) != 1) return false;
         // Readable while no request is under way: a close notify, a reset, or bytes nobody asked for.
@@ -148,8 +131,8 @@ private:
         }
     }
 
-    // Runs an OpenSSL call until it succeeds, waiting on the socket as it asks (and on DTLS's
-    // retransmission timer); throws TransportError with `why` or, when the deadline passes, `late`.
+    // Runs an OpenSSL call until it succeeds, waiting on the socket as it asks; throws
+    // TransportError with `why` or, when the deadline passes, `late`.
     template <class Call>
     int drive(Call call, Deadline deadline, const std::string& why, const std::string& late = {}) {
         for (;;) {
@@ -161,20 +144,14 @@ private:
             if (error == SSL_ERROR_WANT_READ) events = POLLIN;
             else if (error == SSL_ERROR_WANT_WRITE) events = POLLOUT;
             else throw TransportError(why + ": " + lastSslError());
-            Deadline until = deadline;
-            timeval retransmit{};
-            if (datagram_ && DTLSv1_get_timeout(ssl_.get(), &retransmit)) {
-                until = std::min(until, Clock::now() + std::chrono::seconds(retransmit.tv_sec) +
-                                            std::chrono::microseconds(retransmit.tv_usec));
+            if (!socket_->wait(events, deadline)) {
+                throw TransportError(late.empty() ? why + ": no answer in time" : late);
             }
-            if (socket_->wait(events, until)) continue;
-            if (Clock::now() >= deadline) throw TransportError(late.empty() ? why + ": no answer in time" : late);
-            if (datagram_) DTLSv1_handle_timeout(ssl_.get());
         }
     }
 
     std::unique_ptr<ConnectedSocket> socket_;
-    bool datagram_;
+    bool psk_ = false;
     std::unique_ptr<SSL_CTX, FreeContext> context_;
     std::unique_ptr<SSL, FreeSsl> ssl_;
     bool open_ = false;

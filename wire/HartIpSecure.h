@@ -1,7 +1,7 @@
 #pragma once
-// HART-IP version 2's secure channels (OpenSSL): TLS over TCP, with a pre-shared key or with
-// certificates, and DTLS over UDP with a pre-shared key. Pre-shared keys use TLS 1.2's PSK
-// suites with AES-GCM (DTLS 1.2 alike), which a capture tool holding the key can decrypt.
+// HART-IP version 2's secure channel (OpenSSL): TLS over TCP, with a pre-shared key or with
+// certificates. Pre-shared keys use TLS 1.2's PSK suites with AES-GCM, which a capture tool
+// holding the key can decrypt.
 #include <memory>
 
 #include "wire/HartIp.h"

@@ -91,7 +91,7 @@ HartIpEndpoint parseHartIpUrl(std::string_view url) {
         if (certificates && (security.caFile.empty() || security.certFile.empty() != security.keyFile.empty())) {
             throw bad("certificates need ca, and cert and key together");
         }
-        if (certificates && scheme->carrier == HartIpCarrier::Udp) throw bad("DTLS takes a pre-shared key only");
+        if (scheme->carrier == HartIpCarrier::Udp) throw bad("DTLS (hart-ips+udp://) is not offered yet");
         endpoint.security = security;
     }
     return endpoint;

@@ -27,12 +27,11 @@ test('the values of an open menu change without a reload while the tank moves', 
 });
 
 test('the server keeps the trend\'s history: a reload keeps the curves, and it exports as CSV', async () => {
-  await page.waitForFunction(() => [...state.trend.values()].some((s) => s.points.length >= 3));
+  // The page's own samples cannot be older than its load: an older one is the server's history.
+  await page.waitForFunction(() => document.getElementById('trend').dataset.oldest);
+  const reloaded = Date.now();
   await page.reload();
-  await page.locator('#entries tr.variable').first().waitFor();
-  // Right after the reload, before the page's own polls could gather three points.
-  const kept = await page.evaluate(() => Math.max(...[...state.trend.values()].map((s) => s.points.length)));
-  assert.ok(kept >= 3, `points after the reload: ${kept}`);
+  await page.waitForFunction((t) => Number(document.getElementById('trend').dataset.oldest) < t, reloaded);
   const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#trend-csv').click()]);
   const { readFile } = await import('node:fs/promises');
   const lines = (await readFile(await download.path(), 'utf8')).trim().split('\n');

@@ -1,9 +1,10 @@
-// The offline dataset as a file (open one, save it: to the server's file when serve was started
-// with --dataset, else by the browser), and the rows of the menu shown that differ from the file
-// the device was last compared with. Loaded after app.js, whose helpers and state it uses.
-'use strict';
+// The offline dataset as a file: open one, save it (to the server's file when serve was started
+// with --dataset, else by the browser).
+import { api } from './api.js';
+import { $ } from './dom.js';
+import { showMenu } from './menu.js';
 
-async function showOfflineFile() {
+export async function showOfflineFile() {
   const { status, data } = await api('GET', '/api/dataset/offline');
   $('offline-section').hidden = status !== 200;
   if (status !== 200) return;
@@ -48,23 +49,11 @@ async function saveOfflineFile() {
   link.click();
 }
 
-// The rows of the live menu shown whose value differs from the compared file, with the file's value.
-function markChangedRows() {
-  const differences = new Map((state.compared || []).map((d) => [d.name, d]));
-  for (const row of document.querySelectorAll('#entries tr.variable')) {
-    const d = state.dataset === 'live' ? differences.get(row.dataset.name) : undefined;
-    row.classList.toggle('differs', d !== undefined);
-    row.querySelector('.tag.file-value')?.remove();
-    if (d) {
-      row.querySelector('td.label').append(element('span', { class: 'tag file-value', title: 'the value in the compared file' },
-        'file: ' + (d.file ?? '—')));
-    }
-  }
+export function initDatasetFile() {
+  $('open-file').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    if (file) await openOfflineFile(file);
+    event.target.value = '';
+  });
+  $('save-offline').addEventListener('click', saveOfflineFile);
 }
-
-$('open-file').addEventListener('change', async (event) => {
-  const file = event.target.files[0];
-  if (file) await openOfflineFile(file);
-  event.target.value = '';
-});
-$('save-offline').addEventListener('click', saveOfflineFile);

@@ -1,7 +1,9 @@
 // The device's health on the page: the badge in the header (OK, warning or failure with the
 // conditions that are set), menu_Header's items beside it, and the status pane that stands for
-// the host's status menu. Uses api(), withLang(), element(), $ and state from app.js.
-'use strict';
+// the host's status menu.
+import { api, withLang } from './api.js';
+import { $, element } from './dom.js';
+import { state } from './state.js';
 
 const healthTexts = {
   en: { ok: 'OK', warning: 'Warning', failure: 'Failure', info: 'Note', pane: 'Device status', none: 'No status bit is set.',
@@ -34,13 +36,13 @@ function showHealth(data) {
   if (state.menu === statusPaneName) fillStatusPane();
 }
 
-async function pollHealth() {
+export async function pollHealth() {
   const { status, data } = await api('GET', withLang('/api/health'));
   if (status === 200) showHealth(data);
 }
 
 // The status pane, shown in place of a menu.
-const statusPaneName = '__status_pane__';
+export const statusPaneName = '__status_pane__';
 
 function fillStatusPane() {
   const rows = (lastHealth ? lastHealth.conditions : []).map((c) => element('tr', { class: 'condition ' + c.severity },
@@ -51,7 +53,7 @@ function fillStatusPane() {
     rows.length ? element('table', {}, element('tbody', {}, rows)) : element('p', {}, healthText('none')));
 }
 
-function showStatusPane() {
+export function showStatusPane() {
   state.menu = statusPaneName;
   for (const b of document.querySelectorAll('nav button.menu-link')) b.classList.toggle('selected', b.dataset.menu === statusPaneName);
   $('menu-title').textContent = healthText('pane');
@@ -62,7 +64,7 @@ function showStatusPane() {
 }
 
 // The tree's entry for the host's status menu that the component names but does not define.
-function statusPaneLink(node) {
+export function statusPaneLink(node) {
   return element('li', {}, element('button', {
     class: 'menu-link' + (state.menu === statusPaneName ? ' selected' : ''), type: 'button',
     dataset: { menu: statusPaneName }, title: `${node.name} [${node.stdMenuIds.join(', ')}]`, onclick: showStatusPane,

@@ -1,8 +1,10 @@
 // Keeps the open menu's values current without a reload: its dynamic values every
 // __QBX__DynAvailTime seconds, all its values every __QBX__StaticAvailTime seconds (the host's
 // defaults while they are unset; 0: no refresh). Only the value and unit cells change, so that an
-// edit under way is kept. Uses api(), withLang(), state and statusPaneName from app.js and health.js.
-'use strict';
+// edit under way is kept.
+import { api, withLang } from './api.js';
+import { statusPaneName } from './health.js';
+import { state } from './state.js';
 
 const refreshDefaults = { dynamic: 5, static: 300 };  // seconds, entries of the two settings
 const lastRefresh = { dynamic: Date.now(), all: Date.now() };
@@ -36,7 +38,7 @@ async function refreshValues() {
   if (status === 200 && state.menu === menu && state.dataset === 'live') updateValues(data.entries);
 }
 
-async function keepValuesCurrent() {
+export async function keepValuesCurrent() {
   try {
     await refreshValues();
   } catch (e) {

@@ -1,0 +1,29 @@
+// Method runs: started from a menu, followed in the run panel, aborted from there.
+import { api, withDataset } from './api.js';
+import { $ } from './dom.js';
+import { showMenu } from './menu.js';
+import { state } from './state.js';
+
+// A method as users know it: by the label its menu shows, else by its name.
+export function methodText(name) {
+  return state.methodLabels[name] || name;
+}
+
+export async function runMethod(name) {
+  const { status, data } = await api('POST', withDataset('/api/methods/' + encodeURIComponent(name) + '/run'), {});
+  if (status !== 202) $('run-state').textContent = data.error;
+  await pollRun();
+}
+
+export async function pollRun() {
+  const { data } = await api('GET', '/api/run');
+  const box = $('run-state');
+  box.classList.toggle('running', data.running);
+  box.classList.toggle('failed', !data.running && !['none', 'finished', 'written'].includes(data.outcome));
+  box.textContent = data.run === 0 ? 'No method has run yet.' :
+    data.running ? `${methodText(data.method)} is running…` : `${methodText(data.method)}: ${data.outcome}`;
+  $('abort').disabled = !data.running;
+  const ended = state.running && !data.running;
+  state.running = data.running;
+  if (ended && state.menu) await showMenu(state.menu);
+}

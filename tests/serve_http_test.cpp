@@ -78,6 +78,7 @@ public:
     RawClient& operator=(const RawClient&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
 
     // False once the server has closed the connection.
     bool send(std::string_view bytes) {
@@ -406,6 +407,37 @@ TEST(ServeRoutes, ReadmeDocumentsEveryRouteFromTheTable) {
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string table = ddhost::serve::routeDocumentation();
     EXPECT_NE(readme.find(table), std::string::npos) << "README's route table should read:\n" << table;
+}
+
+// The page's stream: each event at once, then what changes (a new trend sample) without another
+// request; a server that stops ends it.
+TEST_F(ServeHttp, TheEventStreamPushesEachEventThenWhatChanges) {
+    std::string received;
+    {
+        Listening server(served, {});
+        RawClient client(server.port());
+        client.send(get("/api/events?lang=de", server.port()));
+        const auto readUntil = [&](const std::string& text) {
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (received.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+                pollfd p{client.fd(), POLLIN, 0};
+                if (::poll(&p, 1, 100) != 1) continue;
+                char buffer[4096];
+                const ssize_t n = ::recv(client.fd(), buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            return received.find(text) != std::string::npos;
+        };
+        for (const char* event : {"event: connection\n", "event: health\n", "event: run\n"})
+            EXPECT_TRUE(readUntil(event)) << event << " in " << received;
+        EXPECT_NE(received.find("Content-Type: text/event-stream"), std::string::npos) << received;
+        EXPECT_EQ(received.find("event: trend"), std::string::npos) << "no sample yet";
+        host.setValue("measured_parameter", 2.5);
+        ASSERT_TRUE(served.sampleTrend());
+        EXPECT_TRUE(readUntil("event: trend\ndata: {\"time\":")) << received;
+        EXPECT_NE(received.find("MESSWERT"), std::string::npos) << "labelled in the stream's language";
+    }  // the server stops with the stream open, and its listener ends
 }
 
 }  // namespace

@@ -15,15 +15,22 @@ before(async () => {
 
 after(() => closePage({ browser, server, simulator }));
 
-test('the values of an open menu change without a reload while the tank moves', async () => {
+test('the values of an open menu change without a reload, pushed: the page sends no request meanwhile', async () => {
   await page.locator('nav button.menu-link[data-menu="menuObserveTrend"]').first().click();
   const cell = page.locator('#entries tr.variable[data-name="measured_parameter"] td.value');
   await cell.waitFor();
   const before = await cell.textContent();
+  const trendBefore = await page.locator('#trend').getAttribute('data-newest');
+  const requests = [];
+  const count = (request) => requests.push(request.method() + ' ' + new URL(request.url()).pathname);
+  page.on('request', count);
   // The host's default dynamic period is 5 s.
   await page.waitForFunction((shown) => document.querySelector(
     '#entries tr.variable[data-name="measured_parameter"] td.value').textContent !== shown, before, { timeout: 15000 });
+  page.off('request', count);
   assert.notEqual(await cell.textContent(), before);
+  assert.notEqual(await page.locator('#trend').getAttribute('data-newest'), trendBefore, 'trend samples arrived');
+  assert.deepEqual(requests, []);
 });
 
 test('the server keeps the trend\'s history: a reload keeps the curves, and it exports as CSV', async () => {

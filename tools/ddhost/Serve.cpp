@@ -144,6 +144,8 @@ int runServe(Context& context, const Args& args) {
         } catch (const session::DatasetError& e) {
             throw Failure(ExitUsage, "serve: " + *datasetFile + ": " + e.what() + "; nothing was written");
         }
+        // The trend's samples come from the server's own reads, once a second, whoever watches.
+        served.startSampling(std::chrono::seconds(1));
         serve::WebServer server(served, options);
         int port = 0;
         try {

@@ -136,7 +136,7 @@ void WebServer::routes() {
 
     for (const Route& route : serve::routes()) {
         auto handler = [this, &route](const httplib::Request& req, httplib::Response& res) {
-            RouteContext context{host_, options_};
+            RouteContext context{host_, options_, stopRequested_};
             route.handler(context, req, res);
         };
         const std::string pattern = route.pattern();

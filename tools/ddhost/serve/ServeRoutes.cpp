@@ -6,6 +6,7 @@
 
 #include "session/Language.h"
 #include "tools/ddhost/serve/ServeAssets.h"
+#include "tools/ddhost/serve/ServeEvents.h"
 #include "tools/ddhost/serve/ServeHost.h"
 #include "tools/ddhost/serve/ServeHttp.h"
 
@@ -174,8 +175,29 @@ void trend(RouteContext& c, const httplib::Request& req, httplib::Response& res)
     if (auto lang = languageOrRefuse(c, req, res)) send(res, c.host.trend(*lang));
 }
 
+// A whole number from `low` to `high` in parameter `name`, `fallback` without one; nullopt otherwise.
+std::optional<std::int64_t> boundedParameter(const httplib::Request& req, const char* name, std::int64_t low,
+                                             std::int64_t high, std::int64_t fallback) {
+    if (!req.has_param(name)) return fallback;
+    const std::string text = req.get_param_value(name);
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return std::nullopt;
+    return v;
+}
+
+constexpr std::int64_t kLongestWindow = 24 * 3600 * 1000, kMostPoints = 4000;
+
 void trendHistory(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
-    if (auto lang = languageOrRefuse(c, req, res)) send(res, c.host.trendHistory(*lang));
+    auto lang = languageOrRefuse(c, req, res);
+    if (!lang) return;
+    auto window = boundedParameter(req, "window", 1, kLongestWindow, kLongestWindow);
+    auto points = boundedParameter(req, "points", 1, kMostPoints, 2000);
+    if (!window || !points) {
+        return refuse(res, 400, "window must be 1 to " + std::to_string(kLongestWindow) + " ms and points 1 to " +
+                                    std::to_string(kMostPoints));
+    }
+    send(res, c.host.trendHistory(*lang, *window, static_cast<std::size_t>(*points)));
 }
 
 void health(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
@@ -258,10 +280,22 @@ const Route kRoutes[] = {
      "response (with the code's description), comm-error, end (with `codes`), refresh, abort",
      log},
     {"GET", "/api/diagnostics", Access::Read, "`?since=N`: `{next, entries}`: the diagnostic log's texts", diagnostics},
-    {"GET", "/api/trend", Access::Read, "`?lang=`: `{time, values}` for the variables of `menuObserveTrend`", trend},
+    {"GET", "/api/events", Access::Read,
+     "`?lang=&menu=&log=N&diagnostics=N`: a stream of server-sent events, each sent at the start and whenever it "
+     "changes: `connection`, `health`, `run` (as their routes answer), `log` and `diagnostics` (the new entries, "
+     "from entry N on), `trend` "
+     "(each new sample) and, with `menu` (a live menu), `values`: that menu after its values were read again at the "
+     "host's refresh periods",
+     streamEvents},
+    {"GET", "/api/trend", Access::Read,
+     "`?lang=`: `{time, values}`: the newest sample of the variables of `menuObserveTrend`, which the server reads "
+     "once a second; reading it never reads the device",
+     trend},
     {"GET", "/api/trend/history", Access::Read,
-     "`?lang=`: `{series: [{name, label, unit}], samples: [{time, values: [{name, value}]}]}`: every answer of "
-     "`/api/trend` so far, the newest 86400 (a day at one a second)",
+     "`?lang=&window=MS&points=N`: `{series: [{name, label, unit}], window, samples: [{time, values: [{name, value, "
+     "min, max}]}]}`: the samples of the newest `window` ms (at most a day, the newest 86400 samples), as at most "
+     "`points` (at most 4000, 2000 without) per series: each the newest value of its span of time with the span's "
+     "lowest and highest",
      trendHistory},
     {"GET", "/api/health", Access::Read,
      "`?lang=`: `{health, conditions: [{variable, bit, severity, text}], header: [{name, label, text, unit}]}`: health "

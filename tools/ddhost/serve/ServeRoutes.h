@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@ std::string_view accessText(Access access);
 struct RouteContext {
     ServeHost& host;
     const ServeOptions& options;
+    const std::atomic<bool>& stopping;  // the server stops: a stream ends
 };
 
 using RouteHandler = void (*)(RouteContext&, const httplib::Request&, httplib::Response&);

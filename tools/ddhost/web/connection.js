@@ -1,14 +1,15 @@
 // The state of the device behind the live tree, and the wait for its upload.
-import { api } from './api.js';
 import { $ } from './dom.js';
 import { state } from './state.js';
 
+let deviceReady = null;  // resolves waitForDevice()
 
 // The state of the device behind the live tree: connecting, uploading (with its progress),
 // online, lost or reconnecting; nothing without a device.
 // While the device is lost or being reconnected, the values shown are marked stale.
 export function showConnection(data) {
   const p = data.progress;
+  $('connection').textContent = data.connection;
   const away = data.state === 'lost' || data.state === 'reconnecting';
   if (!away) state.offlineSince = null;
   else if (!state.offlineSince) state.offlineSince = new Date();
@@ -31,21 +32,16 @@ export function showConnection(data) {
   } else {
     bar.removeAttribute('value');
   }
-}
-
-// The page waits while the server connects to the device and uploads its values.
-export async function waitForDevice() {
-  for (;;) {
-    const { data } = await api('GET', '/api/connection');
-    $('connection').textContent = data.connection;
-    showConnection(data);
-    if (data.state !== 'connecting' && data.state !== 'uploading') return;
-    $('menu-title').textContent = 'Reading the device\'s values… ' + $('connection-state').textContent;
-    await new Promise((resume) => setTimeout(resume, 250));
+  const busy = data.state === 'connecting' || data.state === 'uploading';
+  if (busy && deviceReady) $('menu-title').textContent = 'Reading the device\'s values… ' + text;
+  if (!busy && deviceReady) {
+    deviceReady();
+    deviceReady = null;
   }
 }
 
-export async function pollConnection() {
-  const { data } = await api('GET', '/api/connection');
-  showConnection(data);
+// Resolves once the server has connected to the device and uploaded its values (at once without a
+// device), as the stream's connection events tell; meanwhile the menu's heading says so.
+export function waitForDevice() {
+  return new Promise((ready) => { deviceReady = ready; });
 }

@@ -1,8 +1,8 @@
 // The device's health on the page: the badge in the header (OK, warning or failure with the
 // conditions that are set), menu_Header's items beside it, and the status pane that stands for
 // the host's status menu.
-import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
+import { reopenEvents } from './events.js';
 import { state } from './state.js';
 
 const healthTexts = {
@@ -24,7 +24,7 @@ let lastHealth = null;
 // A condition's text, or its bit where the description gives none.
 const conditionText = (c) => c.text || `${c.variable} bit 0x${c.bit.toString(16).padStart(2, '0')}`;
 
-function showHealth(data) {
+export function showHealth(data) {
   lastHealth = data;
   const badge = $('health');
   badge.className = 'health ' + data.health;
@@ -34,11 +34,6 @@ function showHealth(data) {
   $('header-items').replaceChildren(...data.header.map((item) => element('span', { class: 'header-item', title: item.name },
     element('span', { class: 'header-label' }, item.label), ' ', [item.text, item.unit].filter(Boolean).join(' '))));
   if (state.menu === statusPaneName) fillStatusPane();
-}
-
-export async function pollHealth() {
-  const { status, data } = await api('GET', withLang('/api/health'));
-  if (status === 200) showHealth(data);
 }
 
 // The status pane, shown in place of a menu.
@@ -55,6 +50,7 @@ function fillStatusPane() {
 
 export function showStatusPane() {
   state.menu = statusPaneName;
+  reopenEvents();
   for (const b of document.querySelectorAll('nav button.menu-link')) b.classList.toggle('selected', b.dataset.menu === statusPaneName);
   $('menu-title').textContent = healthText('pane');
   $('menu-dataset').replaceChildren();

@@ -1,5 +1,4 @@
 // The event log and the diagnostic log, appended to as entries come.
-import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
 import { methodText } from './runs.js';
 import { state } from './state.js';
@@ -32,15 +31,14 @@ function appendLines(list, lines) {
   if (atEnd) list.scrollTop = list.scrollHeight;
 }
 
-export async function pollLog() {
-  const { data } = await api('GET', withLang('/api/log?since=' + state.logSince));
+// New entries of the event log, as the server pushes them.
+export function showLog(data) {
   state.logSince = data.next;
   appendLines($('log'), data.entries.map((e) =>
     element('li', { class: `${e.kind} ${e.outcome || ''}`, dataset: { kind: e.kind } }, logText(e))));
 }
 
-export async function pollDiagnostics() {
-  const { data } = await api('GET', '/api/diagnostics?since=' + state.diagnosticsSince);
+export function showDiagnostics(data) {
   state.diagnosticsSince = data.next;
   appendLines($('diagnostics'), data.entries.map((t) => element('li', {}, t)));
 }

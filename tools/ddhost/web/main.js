@@ -1,32 +1,46 @@
 // The page of ddhost serve: it shows what the server computes through the component and sends
 // edits back. This module starts the page once the modules it imports have loaded.
 import { api, withLang } from './api.js';
-import { pollConnection, waitForDevice } from './connection.js';
+import { showConnection, waitForDevice } from './connection.js';
 import { initCompare } from './compare.js';
 import { initDatasetFile, showOfflineFile } from './dataset-file.js';
 import { $ } from './dom.js';
-import { pollHealth, showStatusPane, statusPaneName } from './health.js';
+import { openEvents, reopenEvents } from './events.js';
+import { showHealth, showStatusPane, statusPaneName } from './health.js';
 import { loadIdentity } from './identity.js';
-import { pollDiagnostics, pollLog } from './log.js';
-import { showMenu } from './menu.js';
-import { keepValuesCurrent } from './refresh.js';
-import { pollRun } from './runs.js';
+import { showDiagnostics, showLog } from './log.js';
+import { showMenu, updateValues } from './menu.js';
+import { showRun } from './runs.js';
 import { state } from './state.js';
-import { exportTrendCsv, loadTrendHistory, pollTrend, toggleTrendPause } from './trend.js';
+import { addTrendSample, exportTrendCsv, loadTrendHistory, toggleTrendPause } from './trend.js';
 import { loadTree } from './tree.js';
 
-async function poll() {
-  try {
-    await pollConnection();
-    await pollHealth();
-    await pollRun();
-    await pollLog();
-    await pollDiagnostics();
-    if (!state.trendPaused) await pollTrend();
-  } catch (e) {
-    $('run-state').textContent = e.message;
-  }
-  setTimeout(poll, 1000);
+// What the server pushes, and where the page shows it.
+const handlers = {
+  connection: showConnection,
+  health: showHealth,
+  run: showRun,
+  log: showLog,
+  diagnostics: showDiagnostics,
+  trend: addTrendSample,
+  values: updateValues,
+};
+
+// On a narrow screen the menus are a drawer: the button opens it, choosing a menu or Escape closes it.
+function initMenuDrawer() {
+  const toggle = $('menus-toggle');
+  const show = (open) => {
+    $('tree').classList.toggle('open', open);
+    toggle.setAttribute('aria-expanded', String(open));
+  };
+  toggle.addEventListener('click', () => show(!$('tree').classList.contains('open')));
+  $('tree').addEventListener('click', (event) => { if (event.target.closest('button')) show(false); });
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && $('tree').classList.contains('open')) {
+      show(false);
+      toggle.focus();
+    }
+  });
 }
 
 async function start() {
@@ -40,6 +54,7 @@ async function start() {
     state.lang = event.target.value;
     state.logSince = 0;
     $('log').replaceChildren();
+    reopenEvents();  // the log again from its start, in the new language
     await loadTree();
     if (state.menu === statusPaneName) showStatusPane();
     else if (state.menu) await showMenu(state.menu, state.dataset);
@@ -53,6 +68,7 @@ async function start() {
   });
   initCompare();
   initDatasetFile();
+  initMenuDrawer();
   // The report opens as a page of its own, to print from there. A server that needs its token
   // gets it in the request's header only: its report comes as a copy, which this page's content
   // policy shows without the report's own styles.
@@ -67,14 +83,15 @@ async function start() {
     sessionStorage.setItem('ddhost-token', state.token);
     location.reload();
   });
-  await waitForDevice();
+  const ready = waitForDevice();
+  openEvents(handlers);
+  await ready;
   await loadIdentity();
+  reopenEvents();  // in the language the page chose
   await loadTree();
   await showOfflineFile();
   if (!state.menu) await showMenu('root_menu', 'live');  // unless the user chose one already
   await loadTrendHistory();
-  poll();
-  keepValuesCurrent();
 }
 
 start().catch((e) => { $('menu-title').textContent = e.message; });

@@ -4,6 +4,7 @@
 import { api, withDataset, withLang } from './api.js';
 import { markChangedRows } from './compare.js';
 import { $, element } from './dom.js';
+import { reopenEvents } from './events.js';
 import { runMethod } from './runs.js';
 import { state } from './state.js';
 
@@ -103,6 +104,18 @@ function variableRow(v) {
       const message = element('div', { class: 'message', role: 'status' });
       const set = element('button', { type: 'button', class: 'set', disabled: !v.valid }, 'Set');
       set.addEventListener('click', () => writeValue(v.name, read(), message));
+      // Enter sets the value; Escape puts back the value the row was shown with.
+      editCell.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && event.target.tagName !== 'BUTTON' && !set.disabled) {
+          event.preventDefault();
+          set.click();
+        } else if (event.key === 'Escape') {
+          event.preventDefault();
+          const fresh = variableRow(v);
+          row.replaceWith(fresh);
+          fresh.querySelector('input, select')?.focus();
+        }
+      });
       editCell.append(element('div', { class: 'edit' }, control, set, message));
     }
   }
@@ -132,8 +145,11 @@ function entryRow(entry) {
 }
 
 export async function showMenu(name, dataset = state.dataset) {
+  const another = state.menu !== name || state.dataset !== dataset;
   state.menu = name;
   state.dataset = dataset;
+  // The stream pushes the values of the menu shown as the server reads them again.
+  if (another) reopenEvents();
   $('entries').hidden = false;
   $('status-pane').hidden = true;
   for (const b of document.querySelectorAll('nav button.menu-link')) {
@@ -178,4 +194,17 @@ async function writeValue(name, value, message) {
   row.className = 'message ' + (status === 200 ? 'ok' : 'error');
   row.dataset.outcome = data.outcome || 'failed';
   row.textContent = outcomeText(status, data);
+}
+
+// The open menu's values after the server read them again: only the value and unit cells change,
+// so that an edit under way is kept.
+export function updateValues(data) {
+  if (data.name !== state.menu || state.dataset !== 'live') return;
+  for (const entry of data.entries) {
+    if (entry.kind !== 'variable' || entry.error) continue;
+    const row = document.querySelector(`#entries tr.variable[data-name="${CSS.escape(entry.name)}"]`);
+    if (!row) continue;
+    row.querySelector('td.value').textContent = entry.value === null ? '—' : entry.text;
+    row.querySelector('td.unit').textContent = entry.unit;
+  }
 }

@@ -12,11 +12,10 @@ export function methodText(name) {
 export async function runMethod(name) {
   const { status, data } = await api('POST', withDataset('/api/methods/' + encodeURIComponent(name) + '/run'), {});
   if (status !== 202) $('run-state').textContent = data.error;
-  await pollRun();
 }
 
-export async function pollRun() {
-  const { data } = await api('GET', '/api/run');
+// The run in progress or the last one, as the server pushes it.
+export async function showRun(data) {
   const box = $('run-state');
   box.classList.toggle('running', data.running);
   box.classList.toggle('failed', !data.running && !['none', 'finished', 'written'].includes(data.outcome));

@@ -5,9 +5,9 @@ export const state = {
   token: sessionStorage.getItem('ddhost-token') || '',
   connection: '',
   menu: null,
+  logSince: 0,  // the next entry of the event log the page has not shown
+  diagnosticsSince: 0,  // the same of the diagnostic log
   dataset: 'live',  // the tree the shown menu belongs to: 'live' or 'offline'
-  logSince: 0,
-  diagnosticsSince: 0,
   running: false,
   trend: new Map(),  // variable name -> {label, unit, points: [{t, v}]}
   offlineSince: null,  // when the device was lost

@@ -5,13 +5,14 @@ import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
 import { state } from './state.js';
 
-export async function pollTrend() {
-  const { status, data } = await api('GET', withLang('/api/trend'));
-  if (status !== 200) return;  // the device is busy (503): the next poll reads it
+// A new sample as the server pushes it; a value that was not read is a gap.
+export function addTrendSample(data) {
+  if (state.trendPaused) return;
   for (const v of data.values) {
     let series = state.trend.get(v.name);
     if (!series) state.trend.set(v.name, series = { points: [] });
     Object.assign(series, { label: v.label, unit: v.unit, text: v.text });
+    if (series.points.length && series.points.at(-1).t >= data.time) continue;  // sent again on a reopened stream
     series.points.push({ t: data.time, v: typeof v.value === 'number' ? v.value : null });
     while (series.points.length && series.points[0].t < data.time - state.trendWindow) series.points.shift();
   }
@@ -29,9 +30,13 @@ function drawTrend() {
   const canvas = $('trend');
   const g = canvas.getContext('2d');
   const series = [...state.trend.values()];
-  // The time of the oldest sample drawn (ms since the epoch), for whoever checks that a reload kept them.
+  // The times of the oldest and newest samples drawn (ms since the epoch), for whoever checks what
+  // the chart holds.
   const times = series.flatMap((s) => s.points.map((p) => p.t));
-  if (times.length) canvas.dataset.oldest = Math.min(...times);
+  if (times.length) {
+    canvas.dataset.oldest = Math.min(...times);
+    canvas.dataset.newest = Math.max(...times);
+  }
   const left = 56, bottom = 16;
   const width = canvas.width - left, band = (canvas.height - bottom) / Math.max(series.length, 1);
   const end = Math.max(0, ...series.flatMap((s) => s.points.map((p) => p.t))) || Date.now();
@@ -73,8 +78,11 @@ function drawTrend() {
   });
   g.textAlign = 'left';
 }
+// The samples of the window shown, at most as many as the chart has room for.
+const historyPoints = 2000;
+
 export async function loadTrendHistory() {
-  const { status, data } = await api('GET', withLang('/api/trend/history'));
+  const { status, data } = await api('GET', withLang(`/api/trend/history?window=${state.trendWindow}&points=${historyPoints}`));
   if (status !== 200) return;
   const known = state.trend;
   state.trend = new Map(data.series.map((s) => [s.name, { label: s.label, unit: s.unit, text: known.get(s.name)?.text ?? '', points: [] }]));
@@ -92,7 +100,7 @@ export async function loadTrendHistory() {
 const csvField = (text) => (/[",\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text);
 
 export async function exportTrendCsv() {
-  const { data } = await api('GET', withLang('/api/trend/history'));
+  const { data } = await api('GET', withLang(`/api/trend/history?window=${state.trendWindow}&points=4000`));
   const header = ['time', ...data.series.map((s) => `${s.label} [${s.name}]` + (s.unit ? ` (${s.unit})` : ''))];
   const rows = data.samples.map((sample) => [new Date(sample.time).toISOString(),
     ...data.series.map((s) => {

@@ -45,6 +45,10 @@ test('the server keeps the trend\'s history: a reload keeps the curves, and it e
   assert.match(lines[0], /^time,MEASURED VALUE \[measured_parameter\] \(m\),/);
   assert.ok(lines.length >= 4, lines.join('\n'));
   assert.match(lines.at(-1), /^\d{4}-\d\d-\d\dT[\d:.]+Z,[\d.]+,/);
+  // Each value axis shows its numbers whole, with the unit.
+  const ticks = JSON.parse(await page.locator('#trend .trend-chart[data-name="measured_parameter"]').getAttribute('data-ticks'));
+  assert.ok(ticks.length >= 2, JSON.stringify(ticks));
+  for (const tick of ticks) assert.match(tick, /^-?\d+(\.\d+)? m$/);
   await page.locator('#trend-pause').click();
   assert.equal(await page.locator('#trend-pause').textContent(), 'Resume');
 });

@@ -4,6 +4,7 @@
 import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
 import { state } from './state.js';
+import uPlot from './uplot.js';
 
 // A new sample as the server pushes it; a value that was not read is a gap.
 export function addTrendSample(data) {
@@ -20,64 +21,94 @@ export function addTrendSample(data) {
 }
 
 const trendColours = ['#0b5cad', '#1a7f37', '#bf3989', '#9a6700', '#6639ba'];
-const trendTime = (t) => new Date(t).toLocaleTimeString(state.lang, { hour12: false });
-// A value axis label: enough digits to tell the ends of a band apart.
-const axisNumber = (v, span) => v.toFixed(span >= 100 ? 0 : span >= 1 ? 2 : 3);
+const chartHeight = 150;
 
-// One band per variable, each scaled to its own range with its ends and unit on the value axis;
-// the time axis below spans the chosen window, the newest poll on the right.
+// A value axis's numbers: whole numbers when the ticks are whole, else as many decimals as the
+// ticks' step needs; with the unit. The texts shown are kept on `holder` for whoever checks them.
+function axisTexts(unit, holder) {
+  return (u, splits) => {
+    const step = splits.length > 1 ? Math.abs(splits[1] - splits[0]) : 1;
+    const decimals = step >= 1 || step === 0 ? 0 : Math.min(6, Math.ceil(-Math.log10(step)));
+    const texts = splits.map((v) => (v === null ? '' : v.toFixed(decimals) + (unit ? ' ' + unit : '')));
+    holder.dataset.ticks = JSON.stringify(texts);
+    return texts;
+  };
+}
+
+// The width a value axis needs for its longest text, so that no digit is cut.
+function axisSize(u, values) {
+  const longest = Math.max(0, ...(values || []).map((v) => String(v).length));
+  return Math.max(48, longest * 7 + 18);
+}
+
+const charts = new Map();  // variable name -> {plot, zoomed}
+let chartsFor = '';  // the variables and the language the charts were made for
+
+// One chart per variable, each with its own value axis and unit: grid, a cursor whose readout is
+// the legend, zoom by dragging across (a double click zooms out), gaps where no value was read.
+function makeCharts(series) {
+  const box = $('trend');
+  for (const c of charts.values()) c.plot.destroy();
+  charts.clear();
+  box.replaceChildren();
+  const width = Math.max(200, box.clientWidth || 400);
+  series.forEach(([name, s], i) => {
+    const holder = element('div', { class: 'trend-chart', dataset: { name } });
+    box.append(holder);
+    const chart = { zoomed: false, plot: null };
+    chart.plot = new uPlot({
+      width,
+      height: chartHeight,
+      cursor: { drag: { x: true, y: false } },
+      scales: { x: { time: true } },
+      axes: [
+        { grid: { stroke: '#eaeef2' } },
+        { grid: { stroke: '#eaeef2' }, values: axisTexts(s.unit, holder), size: axisSize },
+      ],
+      series: [
+        { value: (u, t) => (t === null ? '' : new Date(t * 1000).toLocaleTimeString(state.lang, { hour12: false })) },
+        { label: s.label, stroke: trendColours[i % trendColours.length], width: 1.5, spanGaps: false,
+          value: (u, v) => (v === null ? '—' : `${v} ${s.unit}`.trim()) },
+      ],
+      hooks: {
+        setSelect: [(u) => { if (u.select.width > 0) chart.zoomed = true; }],
+      },
+    }, [[], []], holder);
+    holder.addEventListener('dblclick', () => { chart.zoomed = false; drawTrend(); });
+    charts.set(name, chart);
+  });
+}
+
+// Another width of the page: the charts are made again to fit it.
+window.addEventListener('resize', () => {
+  chartsFor = '';
+  drawTrend();
+});
+
+// The charts over the chosen window, the newest sample on the right.
 function drawTrend() {
-  const canvas = $('trend');
-  const g = canvas.getContext('2d');
-  const series = [...state.trend.values()];
+  const series = [...state.trend.entries()];
+  const key = state.lang + '|' + series.map(([name, s]) => `${name}:${s.label}:${s.unit}`).join(',');
+  if (key !== chartsFor || charts.size !== series.length) {
+    makeCharts(series);
+    chartsFor = key;
+  }
+  const box = $('trend');
   // The times of the oldest and newest samples drawn (ms since the epoch), for whoever checks what
   // the chart holds.
-  const times = series.flatMap((s) => s.points.map((p) => p.t));
+  const times = series.flatMap(([, s]) => s.points.map((p) => p.t));
   if (times.length) {
-    canvas.dataset.oldest = Math.min(...times);
-    canvas.dataset.newest = Math.max(...times);
+    box.dataset.oldest = Math.min(...times);
+    box.dataset.newest = Math.max(...times);
   }
-  const left = 56, bottom = 16;
-  const width = canvas.width - left, band = (canvas.height - bottom) / Math.max(series.length, 1);
-  const end = Math.max(0, ...series.flatMap((s) => s.points.map((p) => p.t))) || Date.now();
-  const start = end - state.trendWindow;
-  const xOf = (t) => left + ((t - start) / state.trendWindow) * width;
-  g.clearRect(0, 0, canvas.width, canvas.height);
-  g.font = '11px sans-serif';
-  series.forEach((s, i) => {
-    const top = i * band;
-    g.strokeStyle = '#eaeef2';
-    g.strokeRect(left, top, width, band);
-    const values = s.points.map((p) => p.v).filter((v) => v !== null);
-    g.fillStyle = '#1f2328';
-    g.textAlign = 'left';
-    const current = values.length ? `${s.text} ${s.unit}` : 'no value';
-    g.fillText(`${s.label}: ${current}`, left + 4, top + 12);
-    if (!values.length) return;
-    const lo = Math.min(...values), hi = Math.max(...values);
-    const span = hi - lo || 1;
-    const yOf = (v) => top + band - 6 - ((v - lo) / span) * (band - 22);
-    g.fillStyle = '#57606a';
-    g.textAlign = 'right';
-    g.fillText(`${axisNumber(hi, span)} ${s.unit}`.trim(), left - 4, yOf(hi) + 4);
-    if (hi !== lo) g.fillText(`${axisNumber(lo, span)} ${s.unit}`.trim(), left - 4, yOf(lo) + 4);
-    g.strokeStyle = trendColours[i % trendColours.length];
-    g.beginPath();
-    let started = false;
-    for (const p of s.points) {
-      if (p.v === null || p.t < start) { started = false; continue; }
-      if (started) g.lineTo(xOf(p.t), yOf(p.v)); else g.moveTo(xOf(p.t), yOf(p.v));
-      started = true;
-    }
-    g.stroke();
-  });
-  g.fillStyle = '#57606a';
-  [[start, 'left'], [start + state.trendWindow / 2, 'center'], [end, 'right']].forEach(([t, align]) => {
-    g.textAlign = align;
-    g.fillText(trendTime(t), xOf(t), canvas.height - 4);
-  });
-  g.textAlign = 'left';
+  const end = (times.length ? Math.max(...times) : Date.now()) / 1000;
+  for (const [name, s] of series) {
+    const chart = charts.get(name);
+    chart.plot.setData([s.points.map((p) => p.t / 1000), s.points.map((p) => p.v)], false);
+    if (!chart.zoomed) chart.plot.setScale('x', { min: end - state.trendWindow / 1000, max: end });
+  }
 }
+
 // The samples of the window shown, at most as many as the chart has room for.
 const historyPoints = 2000;
 

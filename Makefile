@@ -5,7 +5,7 @@
 BUILD_DIR := build
 REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
 # Building and running the component, ddhost (with serve's HTTP server and JSON) and ddsim.
-RUN_PACKAGES := g++ make cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev
+RUN_PACKAGES := g++ make cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
 # The tests and benchmarks besides: chromium for serve's browser tests (e2e/, driven by node and
 # their npm packages), poppler-utils to read report's PDF back, tshark to decode what ddhost and
 # ddsim exchange (dumpcap captures it).

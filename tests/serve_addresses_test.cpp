@@ -1,7 +1,7 @@
 // Where serve --bind is reached and its link drawn for a phone.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,9 @@ TEST(ServeAddresses, TheQrCodeIsDrawnTwoRowsALineWithItsQuietZone) {
     for (const std::u32string& l : lines) EXPECT_EQ(l.size(), width);
     EXPECT_EQ(lines.size(), (width + 1) / 2);
     EXPECT_EQ(lines[0], std::u32string(width, U'\u2588')) << "the quiet zone's two light rows";
-    // Row 2 (the finder's dark top edge) is the upper half of line 1: dark from column 2 to 8.
-    EXPECT_EQ(lines[1].substr(0, 9), U"\u2584\u2584       ");
+    // Line 1 holds rows 2 and 3: the quiet zone's two light columns, then the finder pattern, its
+    // top row dark from column 2 to 8 and its second dark at both ends only (dark is left blank).
+    EXPECT_EQ(lines[1].substr(0, 9), U"\u2588\u2588 \u2584\u2584\u2584\u2584\u2584 ");
 }
 
 }  // namespace

@@ -50,13 +50,11 @@ run-build: run-deps
 
 run: run-build
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
-	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost info
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost dump > $(BUILD_DIR)/dump.json
 	@echo "dump of every item written to $(BUILD_DIR)/dump.json"
 	@if command -v python3 >/dev/null; then python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); \
 		print("  " + ", ".join(str(len(d[k])) + " " + k for k in ("variables", "commands", "menus", "methods", \
 		"refreshRelations", "unitRelations", "arrays", "collections", "diagnostics")))' $(BUILD_DIR)/dump.json; fi
-	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost menu root_menu
 	@# The simulated device on a free loopback port (its first line names it): an upload, a write
 	@# through the post-edit method of z_distance (command 145) and a read back; then it stops.
 	@log=$(BUILD_DIR)/ddsim.log; $(BUILD_DIR)/ddsim --port 0 > $$log & sim=$$!; \

@@ -1,5 +1,5 @@
 # Quick entry points: `make run` builds the component, ddhost and ddsim, registers the component,
-# shows its identity, and talks to the simulated device over HART-IP; `make test` builds everything
+# writes its dump, and talks to the simulated device over HART-IP; `make test` builds everything
 # and runs the tests. Missing Debian packages are installed first, for each only what it needs.
 
 BUILD_DIR := build

@@ -5,6 +5,7 @@ import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
 import { state } from './state.js';
 import uPlot from './uplot.js';
+import { t } from './i18n.js';
 
 // A new sample as the server pushes it; a value that was not read is a gap.
 export function addTrendSample(data) {
@@ -146,5 +147,6 @@ export async function exportTrendCsv() {
 
 export function toggleTrendPause() {
   state.trendPaused = !state.trendPaused;
-  $('trend-pause').textContent = state.trendPaused ? 'Resume' : 'Pause';
+  $('trend-pause').dataset.i18n = state.trendPaused ? 'page.resume' : 'page.pause';
+  $('trend-pause').textContent = t($('trend-pause').dataset.i18n);
 }

@@ -92,6 +92,7 @@ constexpr Message kMessages[] = {
     {"page.resume", {"Resume", "Fortsetzen", "Reprendre", "Riprendi", "Saikai"}},
     {"page.save", {"Save", "Speichern", "Enregistrer", "Salva", "Hozon"}},
     {"page.saveConfiguration", {"Save configuration", "Konfiguration speichern", "Enregistrer la configuration", "Salva configurazione", "Settei o hozon"}},
+    {"page.time", {"Time", "Zeit", "Heure", "Ora", "Jikan"}},
     {"page.title", {"ddhost: device configuration", "ddhost: Gerätekonfiguration", "ddhost : configuration de l'appareil", "ddhost: configurazione del dispositivo", "ddhost: debaisu settei"}},
     {"page.tokenNeeded", {"This server needs its access token:", "Dieser Server braucht sein Zugangstoken:", "Ce serveur demande son jeton d'accès :", "Questo server richiede il suo token di accesso:", "Kono sa-ba- ni wa akusesu to-kun ga hitsuyou desu:"}},
     {"page.trend", {"Trend", "Verlauf", "Tendance", "Andamento", "Torendo"}},

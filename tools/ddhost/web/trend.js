@@ -67,7 +67,8 @@ function makeCharts(series) {
         { grid: { stroke: '#eaeef2' }, values: axisTexts(s.unit, holder), size: axisSize },
       ],
       series: [
-        { value: (u, t) => (t === null ? '' : new Date(t * 1000).toLocaleTimeString(state.lang, { hour12: false })) },
+        { label: t('page.time'),
+          value: (u, time) => (time === null ? '' : new Date(time * 1000).toLocaleTimeString(state.lang, { hour12: false })) },
         { label: s.label, stroke: trendColours[i % trendColours.length], width: 1.5, spanGaps: false,
           value: (u, v) => (v === null ? '—' : `${v} ${s.unit}`.trim()) },
       ],

@@ -41,5 +41,5 @@ export function showLog(data) {
 
 export function showDiagnostics(data) {
   state.diagnosticsSince = data.next;
-  appendLines($('diagnostics'), data.entries.map((t) => element('li', {}, t)));
+  appendLines($('diagnostics'), data.entries.map((text) => element('li', {}, text)));
 }

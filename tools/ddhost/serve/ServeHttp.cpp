@@ -99,7 +99,8 @@ void WebServer::stop() {
 std::optional<Refusal> WebServer::admit(Access access, const httplib::Request& req, httplib::Response& res) {
     if (access == Access::Anyone) return std::nullopt;
     if (options_.token) {
-        auto presented = bearerToken(req.get_header_value("Authorization"));
+        const std::string authorization = req.get_header_value("Authorization");
+        auto presented = bearerToken(authorization);
         if (presented) {
             const auto now = FailedAttempts::Clock::now();
             if (auto wait = failedAttempts_.waitFor(req.remote_addr, now)) {

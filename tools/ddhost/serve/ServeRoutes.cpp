@@ -346,7 +346,7 @@ const Route kRoutes[] = {
 std::string_view partPattern(std::string_view part) {
     if (part == "NAME") return "([A-Za-z0-9_]+)";
     if (part == "WHICH") return "(device|manufacturer)";
-    if (part == "FILE") return "([A-Za-z0-9_-]+(?:/[A-Za-z0-9_-]+)*\\.[a-z]+)";
+    if (part == "FILE") return "([A-Za-z0-9_-]+\\.[a-z]+)";  // one name in the page's folder
     return {};
 }
 

@@ -36,6 +36,13 @@ function axisTexts(unit, holder) {
   };
 }
 
+// The time axis in the page's language, on a 24-hour clock: with seconds up to a 10-minute window.
+function timeTexts(u, splits) {
+  const options = { hour: '2-digit', minute: '2-digit', hour12: false };
+  if (state.trendWindow <= 600000) options.second = '2-digit';
+  return splits.map((s) => new Date(s * 1000).toLocaleTimeString(state.lang, options));
+}
+
 // The width a value axis needs for its longest text, so that no digit is cut.
 function axisSize(u, values) {
   const longest = Math.max(0, ...(values || []).map((v) => String(v).length));
@@ -63,7 +70,7 @@ function makeCharts(series) {
       cursor: { drag: { x: true, y: false } },
       scales: { x: { time: true } },
       axes: [
-        { grid: { stroke: '#eaeef2' } },
+        { grid: { stroke: '#eaeef2' }, values: timeTexts },
         { grid: { stroke: '#eaeef2' }, values: axisTexts(s.unit, holder), size: axisSize },
       ],
       series: [

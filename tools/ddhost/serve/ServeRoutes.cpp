@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/Language.h"
+#include "session/Messages.h"
 #include "tools/ddhost/serve/ServeAssets.h"
 #include "tools/ddhost/serve/ServeEvents.h"
 #include "tools/ddhost/serve/ServeHost.h"
@@ -105,6 +106,15 @@ void pageFile(RouteContext&, const httplib::Request& req, httplib::Response& res
 void favicon(RouteContext&, const httplib::Request&, httplib::Response& res) { res.status = 204; }
 
 // ---------------------------------------------------------------- the API
+
+// The page's words in the language asked for: {key: text}.
+void messages(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
+    auto lang = languageOrRefuse(c, req, res);
+    if (!lang) return;
+    json texts = json::object();
+    for (const session::Message& m : session::messages()) texts[std::string(m.key)] = session::message(m.key, *lang);
+    send(res, {200, std::move(texts)});
+}
 
 void identity(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
     auto lang = languageOrRefuse(c, req, res);
@@ -235,6 +245,10 @@ const Route kRoutes[] = {
     {"GET", "/", Access::Anyone, "the page", pageFile},
     {"GET", "/favicon.ico", Access::Anyone, "204: the page has no icon of its own", favicon},
     {"GET", "/FILE", Access::Anyone, "the page's files (`index.html`, its scripts and styles)", pageFile},
+    {"GET", "/api/messages", Access::Anyone,
+     "`?lang=`: `{KEY: text}`: the host's own words in that language (the description's texts come with the "
+     "items); anyone may read them, since the token form needs them before the token is given",
+     messages},
     {"GET", "/api/identity", Access::Read,
      "every `IKernelInformation` answer, `stdMenuEntries` for -1 to 13, icon sizes, `connection`, `language`, "
      "`languages` (`[{code, name}]`, each name written in its own language), `tokenRequired`",

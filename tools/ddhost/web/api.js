@@ -1,6 +1,7 @@
 // The server's JSON API, with the page's token when it has one.
 import { $ } from './dom.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 export async function api(method, path, body) {
   const headers = {};
@@ -13,7 +14,7 @@ export async function api(method, path, body) {
   const res = await fetch(path, init);
   if (res.status === 401) {
     $('token-form').hidden = false;
-    throw new Error('the server needs its access token');
+    throw new Error(t('api.tokenNeeded'));
   }
   const type = res.headers.get('Content-Type') || '';
   const data = type.startsWith('application/json') ? await res.json() : await res.blob();

@@ -3,6 +3,7 @@
 import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 // The rows of the live menu shown whose value differs from the compared file, with the file's value.
 export function markChangedRows() {
@@ -12,8 +13,8 @@ export function markChangedRows() {
     row.classList.toggle('differs', d !== undefined);
     row.querySelector('.tag.file-value')?.remove();
     if (d) {
-      row.querySelector('td.label').append(element('span', { class: 'tag file-value', title: 'the value in the compared file' },
-        'file: ' + (d.file ?? '—')));
+      row.querySelector('td.label').append(element('span', { class: 'tag file-value', title: t('compare.fileValueTitle') },
+        t('compare.fileValue', { value: d.file ?? '—' })));
     }
   }
 }
@@ -38,7 +39,7 @@ export function initCompare() {
     try {
       body = JSON.parse(await file.text());
     } catch (e) {
-      $('compare-state').textContent = file.name + ': not a dataset: ' + e.message;
+      $('compare-state').textContent = t('compare.notDataset', { file: file.name, error: e.message });
       return;
     }
     const { status, data } = await api('POST', withLang('/api/dataset/compare'), body);
@@ -46,8 +47,8 @@ export function initCompare() {
       $('compare-state').textContent = file.name + ': ' + data.error;
       return;
     }
-    $('compare-state').textContent = file.name + ': ' +
-      (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
+    $('compare-state').textContent = data.differences.length === 0 ? t('compare.same', { file: file.name })
+      : t('compare.differ', { file: file.name, n: data.differences.length });
     state.compared = data.differences;
     markChangedRows();
     state.differences = data.differences.filter((d) => d.value !== null);
@@ -63,19 +64,19 @@ export function initCompare() {
   $('download-dataset').addEventListener('click', async () => {
     const changes = state.differences;
     const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
-    if (!window.confirm(`Download ${changes.length} changes to the device?\n\n${list}`)) return;
+    if (!window.confirm(`${t('compare.confirm', { n: changes.length })}\n\n${list}`)) return;
     $('download-dataset').hidden = true;
     let refused = 0;
     for (const [i, d] of changes.entries()) {
-      $('compare-state').textContent = `downloading ${i + 1}/${changes.length}: ${d.label}`;
+      $('compare-state').textContent = t('compare.downloading', { i: i + 1, n: changes.length, label: d.label });
       const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
       const cell = document.querySelector(`#differences tr[data-name="${d.name}"] .outcome`);
-      cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
+      cell.textContent = data.outcome === 'written' ? t('outcome.written') : `${t('outcome.' + data.outcome)}: ${data.error ?? data.message ?? ''}`;
       cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
       if (data.outcome !== 'written') refused += 1;
       else state.compared = state.compared.filter((c) => c.name !== d.name);
     }
     markChangedRows();
-    $('compare-state').textContent = `downloaded: ${changes.length - refused} written, ${refused} not written`;
+    $('compare-state').textContent = t('compare.downloaded', { written: changes.length - refused, failed: refused });
   });
 }

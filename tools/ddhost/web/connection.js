@@ -1,6 +1,7 @@
 // The state of the device behind the live tree, and the wait for its upload.
 import { $ } from './dom.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 let deviceReady = null;  // resolves waitForDevice()
 
@@ -14,11 +15,11 @@ export function showConnection(data) {
   if (!away) state.offlineSince = null;
   else if (!state.offlineSince) state.offlineSince = new Date();
   document.body.classList.toggle('stale', away);
-  const since = away ? ' since ' + state.offlineSince.toLocaleTimeString() : '';
+  const since = away ? t('connection.since', { time: state.offlineSince.toLocaleTimeString(state.lang) }) : '';
   const text = {
-    connecting: 'connecting…',
-    uploading: `uploading ${p.done} of ${p.total}` + (p.text ? ` (${p.text})` : ''),
-    online: 'online', lost: 'offline' + since, reconnecting: 'reconnecting…' + since,
+    connecting: t('connection.connecting'),
+    uploading: t('connection.uploading', { done: p.done, total: p.total }) + (p.text ? ` (${p.text})` : ''),
+    online: t('connection.online'), lost: t('connection.offline') + since, reconnecting: t('connection.reconnecting') + since,
   }[data.state] || '';
   state.deviceState = data.state;
   const box = $('connection-state');
@@ -33,7 +34,7 @@ export function showConnection(data) {
     bar.removeAttribute('value');
   }
   const busy = data.state === 'connecting' || data.state === 'uploading';
-  if (busy && deviceReady) $('menu-title').textContent = 'Reading the device\'s values… ' + text;
+  if (busy && deviceReady) $('menu-title').textContent = t('menu.readingValues', { state: text });
   if (!busy && deviceReady) {
     deviceReady();
     deviceReady = null;

@@ -3,14 +3,15 @@
 import { api } from './api.js';
 import { $ } from './dom.js';
 import { showMenu } from './menu.js';
+import { t } from './i18n.js';
 
 export async function showOfflineFile() {
   const { status, data } = await api('GET', '/api/dataset/offline');
   $('offline-section').hidden = status !== 200;
   if (status !== 200) return;
   $('offline-file-state').textContent = data.file
-    ? `from ${data.file}; Save writes it back`
-    : 'not from a file on the server; Save downloads it';
+    ? t('offline.fromFile', { file: data.file })
+    : t('offline.notFromFile');
   $('save-offline').dataset.file = data.file || '';
 }
 
@@ -22,12 +23,12 @@ async function openOfflineFile(file) {
     body = JSON.parse(await file.text());
   } catch (e) {
     message.className = 'message error';
-    message.textContent = `${file.name}: not a dataset: ${e.message}; nothing was changed`;
+    message.textContent = t('offline.notDataset', { file: file.name, error: e.message });
     return;
   }
   const { status, data } = await api('POST', '/api/dataset/offline', body);
   message.className = 'message ' + (status === 200 ? 'ok' : 'error');
-  message.textContent = status === 200 ? `${file.name}: ${data.values} values opened` : `${file.name}: ${data.error}`;
+  message.textContent = status === 200 ? t('offline.opened', { file: file.name, n: data.values }) : `${file.name}: ${data.error}`;
   if (status !== 200) return;
   await showOfflineFile();
   await showMenu('offline_root_menu', 'offline');
@@ -38,7 +39,7 @@ async function saveOfflineFile() {
   if ($('save-offline').dataset.file) {
     const { status, data } = await api('POST', '/api/dataset/offline/save', {});
     message.className = 'message ' + (status === 200 ? 'ok' : 'error');
-    message.textContent = status === 200 ? `saved to ${data.file}` : data.error;
+    message.textContent = status === 200 ? t('offline.saved', { file: data.file }) : data.error;
     return;
   }
   const { status, data } = await api('GET', '/api/dataset/offline');

@@ -2,6 +2,7 @@
 import { api } from './api.js';
 import { $, element } from './dom.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 export async function loadIdentity() {
   const { data } = await api('GET', '/api/identity');
@@ -13,7 +14,7 @@ export async function loadIdentity() {
   $('device-name').textContent = data.deviceName;
   $('device-meta').textContent = [data.deviceDescription, data.manufacturerName].join(' · ');
   // The library behind the page, for a support request: only in the About box.
-  $('about-text').textContent = `Device description library ${data.serverName}, version ${String(data.localVersion).trim()}`;
+  $('about-text').textContent = t('page.library', { name: data.serverName, version: String(data.localVersion).trim() });
   state.connection = data.connection;
   $('connection').textContent = data.connection;
   for (const which of ['device', 'manufacturer']) {

@@ -2,24 +2,25 @@
 import { $, element } from './dom.js';
 import { methodText } from './runs.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 function logText(e) {
   switch (e.kind) {
     case 'run': return `▶ ${methodText(e.method)} (${e.why})`;
-    case 'send': return `→ command ${e.command} ${e.name}`;
-    case 'response': return `← command ${e.command}: response code ${e.code}` + (e.description ? ` – ${e.description}` : '');
-    case 'end': return `■ ${methodText(e.method)} ${e.outcome}` + (e.error ? `: ${e.error}` : '');
-    case 'write': return `✎ ${e.variable} := ${JSON.stringify(e.value)}` + (e.offline ? ' (offline dataset)' : '');
+    case 'send': return t('log.send', { command: e.command, name: e.name });
+    case 'response': return t('log.response', { command: e.command, code: e.code }) + (e.description ? ` – ${e.description}` : '');
+    case 'end': return `■ ${methodText(e.method)} ${t('outcome.' + e.outcome)}` + (e.error ? `: ${e.error}` : '');
+    case 'write': return `✎ ${e.variable} := ${JSON.stringify(e.value)}` + (e.offline ? t('log.offline') : '');
     case 'written': return `✓ ${e.message}`;
-    case 'rejected': return `✗ rejected, nothing sent: ${e.message}`;
+    case 'rejected': return t('log.rejected', { message: e.message });
     case 'refused': return `✗ ${e.message}`;
     case 'unknown': return `? ${e.message}`;
     case 'link-failure': return `✗ ${e.message}`;
-    case 'comm-error': return `✗ command ${e.command}: the device reported a communication error (status ${e.status})`;
-    case 'refresh': return `↻ ${e.variable} changed: refreshed ${e.items.join(', ')}`;
-    case 'abort': return `abort requested for ${e.method}`;
+    case 'comm-error': return t('log.commError', { command: e.command, status: e.status });
+    case 'refresh': return t('log.refresh', { variable: e.variable, items: e.items.join(', ') });
+    case 'abort': return t('log.abort', { method: e.method });
     case 'kept': return e.message;
-    case 'device-error': return `✗ device: ${e.variable}: ${e.error}`;
+    case 'device-error': return t('log.device', { variable: e.variable, error: e.error });
     default: return JSON.stringify(e);
   }
 }
@@ -40,5 +41,5 @@ export function showLog(data) {
 
 export function showDiagnostics(data) {
   state.diagnosticsSince = data.next;
-  appendLines($('diagnostics'), data.entries.map((t) => element('li', {}, t)));
+  appendLines($('diagnostics'), data.entries.map((text) => element('li', {}, text)));
 }

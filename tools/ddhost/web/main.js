@@ -7,6 +7,7 @@ import { initDatasetFile, showOfflineFile } from './dataset-file.js';
 import { $ } from './dom.js';
 import { openEvents, reopenEvents } from './events.js';
 import { showHealth, showStatusPane, statusPaneName } from './health.js';
+import { loadMessages } from './i18n.js';
 import { loadIdentity } from './identity.js';
 import { showDiagnostics, showLog } from './log.js';
 import { showMenu, updateValues } from './menu.js';
@@ -52,6 +53,7 @@ async function start() {
   }
   $('language').addEventListener('change', async (event) => {
     state.lang = event.target.value;
+    await loadMessages(state.lang);
     state.logSince = 0;
     $('log').replaceChildren();
     reopenEvents();  // the log again from its start, in the new language
@@ -83,10 +85,14 @@ async function start() {
     sessionStorage.setItem('ddhost-token', state.token);
     location.reload();
   });
+  // The page's words before anything is shown: in the language the address asks for, else English
+  // until the server's own is known.
+  await loadMessages(new URLSearchParams(location.search).get('lang') || 'en');
   const ready = waitForDevice();
   openEvents(handlers);
   await ready;
   await loadIdentity();
+  await loadMessages(state.lang);
   reopenEvents();  // in the language the page chose
   await loadTree();
   await showOfflineFile();

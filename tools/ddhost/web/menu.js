@@ -7,6 +7,7 @@ import { $, element } from './dom.js';
 import { reopenEvents } from './events.js';
 import { runMethod } from './runs.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 function decimalsStep(type) {
   return type.decimals === undefined ? 'any' : (type.decimals === 0 ? '1' : (10 ** -type.decimals).toFixed(type.decimals));
@@ -18,7 +19,7 @@ function choice(v, options) {
   const select = element('select', { disabled: !v.valid, 'aria-label': v.label },
     options.map(([value, text]) => element('option', { value, selected: value === v.value }, text)));
   if (!options.some(([value]) => value === v.value)) {
-    select.prepend(element('option', { value: '', selected: true, disabled: true }, v.value === null ? '(no value)' : String(v.value)));
+    select.prepend(element('option', { value: '', selected: true, disabled: true }, v.value === null ? t('value.none') : String(v.value)));
   }
   return [select, () => (select.value === '' ? null : Number(select.value))];
 }
@@ -37,20 +38,20 @@ function editControl(v) {
         type: 'checkbox', value: b.bit, disabled, checked: (Number(v.value) & b.bit) !== 0,
       }));
       const list = element('div', { class: 'bits' },
-        type.bits.map((b, i) => element('label', {}, boxes[i], ' ', b.text || 'bit ' + b.bit)));
+        type.bits.map((b, i) => element('label', {}, boxes[i], ' ', b.text || t('value.bit', { bit: b.bit }))));
       return [list, () => boxes.reduce((sum, box) => sum + (box.checked ? Number(box.value) : 0), 0)];
     }
     case 'float':
     case 'unsigned': {
       const input = element('input', {
         type: 'number', step: decimalsStep(type), min: type.min, max: type.max, value: v.editText, disabled,
-        'aria-label': v.label, title: `edit format ${type.editFormat}` +
-          (type.min !== undefined ? `, from ${type.min}` : '') + (type.max !== undefined ? ` to ${type.max}` : ''),
+        'aria-label': v.label, title: t('value.editFormat', { format: type.editFormat }) +
+          (type.min !== undefined ? t('value.from', { min: type.min }) : '') +
+          (type.max !== undefined ? t('value.to', { max: type.max }) : ''),
       });
       // Surplus decimals are refused, never rounded: the value written is the value typed.
       const rule = type.decimals === undefined ? null : element('span', { class: 'hint decimals' },
-        type.decimals === 0 ? 'whole numbers; decimals are refused, not rounded'
-          : `at most ${type.decimals} decimals; more are refused, not rounded`);
+        type.decimals === 0 ? t('value.wholeNumbers') : t('value.atMostDecimals', { n: type.decimals }));
       return [element('span', {}, input, rule), () => (input.value.trim() === '' ? null : Number(input.value))];
     }
     case 'packedAscii': {
@@ -81,8 +82,8 @@ function noValue() {
   const unsupported = state.dataset === 'live' && state.deviceState === 'online';
   return element('span', {
     class: 'no-value' + (unsupported ? ' unsupported' : ''),
-    title: unsupported ? 'None of the device\'s read commands carries this value.' : 'No value yet.',
-  }, unsupported ? '— not reported by this device' : '—');
+    title: unsupported ? t('value.notReportedTitle') : t('value.notYet'),
+  }, unsupported ? t('value.notReported') : '—');
 }
 
 function variableRow(v) {
@@ -93,8 +94,8 @@ function variableRow(v) {
   const row = element('tr', { class: 'variable' + (v.valid ? '' : ' invalid'), dataset: { name: v.name } });
   const labelCell = element('td', { class: 'label', title: v.help || '' },
     element('span', { class: 'label-text' }, v.label || v.name), ' ', element('span', { class: 'item-name' }, `[${v.name}]`),
-    v.writable ? null : element('span', { class: 'tag read-only' }, 'read-only'),
-    v.valid ? null : element('span', { class: 'tag invalid' }, 'invalid'));
+    v.writable ? null : element('span', { class: 'tag read-only' }, t('value.readOnly')),
+    v.valid ? null : element('span', { class: 'tag invalid' }, t('value.invalid')));
   const valueCell = element('td', { class: 'value' }, v.value === null ? noValue() : v.text);
   const unitCell = element('td', { class: 'unit' }, v.unit);
   const editCell = element('td', {});
@@ -102,7 +103,7 @@ function variableRow(v) {
     const [control, read] = editControl(v);
     if (control) {
       const message = element('div', { class: 'message', role: 'status' });
-      const set = element('button', { type: 'button', class: 'set', disabled: !v.valid }, 'Set');
+      const set = element('button', { type: 'button', class: 'set', disabled: !v.valid }, t('value.set'));
       set.addEventListener('click', () => writeValue(v.name, read(), message));
       // Enter sets the value; Escape puts back the value the row was shown with.
       editCell.addEventListener('keydown', (event) => {
@@ -136,11 +137,11 @@ function entryRow(entry) {
       // A method is shown by its label only: its name may be one of the host's internal ones.
       return element('tr', { class: 'method', dataset: { name: entry.name } },
         element('td', { title: entry.help || '' }, entry.label || entry.name),
-        element('td', { colspan: 3 }, element('button', { type: 'button', class: 'run', onclick: () => runMethod(entry.name) }, 'Run')));
+        element('td', { colspan: 3 }, element('button', { type: 'button', class: 'run', onclick: () => runMethod(entry.name) }, t('value.run'))));
     case 'unresolved':
-      return element('tr', {}, element('td', { colspan: 4, class: 'message error' }, '(unresolved reference)'));
+      return element('tr', {}, element('td', { colspan: 4, class: 'message error' }, t('value.unresolved')));
     default:
-      return element('tr', {}, element('td', { colspan: 4 }, `${entry.name} (item kind ${entry.itemKind})`));
+      return element('tr', {}, element('td', { colspan: 4 }, t('value.itemKind', { name: entry.name, kind: entry.itemKind })));
   }
 }
 
@@ -163,8 +164,8 @@ export async function showMenu(name, dataset = state.dataset) {
   }
   $('menu-title').replaceChildren(data.label || name, ' ', element('span', { class: 'item-name' }, `[${name}]`));
   $('menu-dataset').replaceChildren(data.dataset === 'offline'
-    ? element('span', { class: 'tag dataset offline' }, 'offline dataset: edits stay in this host, nothing is sent')
-    : element('span', { class: 'tag dataset live' }, 'live: ' + state.connection));
+    ? element('span', { class: 'tag dataset offline' }, t('menu.offlineDataset'))
+    : element('span', { class: 'tag dataset live' }, t('menu.live', { connection: state.connection })));
   document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
   markChangedRows();
 }
@@ -172,21 +173,22 @@ export async function showMenu(name, dataset = state.dataset) {
 // The outcome of a write as the server reports it: written, rejected (nothing sent), refused by
 // the device (its reason), unknown or a failure of the link. Only "written" is green.
 function outcomeText(status, data) {
-  if (!data.outcome) return data.error || `failed (${status})`;
-  const ran = (data.postEdit || []).map((r) => `${r.method} ${r.outcome}` +
-    r.codes.filter((c) => c.code !== 0).map((c) => ` (response code ${c.code}${c.description ? ' ' + c.description : ''})`).join(''));
+  if (!data.outcome) return data.error || t('outcome.failedStatus', { status });
+  const ran = (data.postEdit || []).map((r) => `${r.method} ${t('outcome.' + r.outcome)}` +
+    r.codes.filter((c) => c.code !== 0).map((c) =>
+      ` (${t('outcome.responseCode', { code: c.code })}${c.description ? ' ' + c.description : ''})`).join(''));
   if (data.outcome === 'written') {
-    return 'written' + (ran.length ? '; ' + ran.join(', ') : '') +
-      (data.refreshed.length ? '; refreshed ' + data.refreshed.join(', ') : '');
+    return t('outcome.written') + (ran.length ? '; ' + ran.join(', ') : '') +
+      (data.refreshed.length ? '; ' + t('outcome.refreshed', { items: data.refreshed.join(', ') }) : '');
   }
-  if (data.outcome === 'rejected') return `rejected, nothing sent: ${data.error}`;
+  if (data.outcome === 'rejected') return `${t('outcome.rejectedNothingSent')}: ${data.error}`;
   const reason = data.response && data.response.description ? ` – ${data.response.description}` : '';
-  return `${data.outcome}${reason}: ${data.error}`;
+  return `${t('outcome.' + data.outcome)}${reason}: ${data.error}`;
 }
 
 async function writeValue(name, value, message) {
   message.className = 'message';
-  message.textContent = 'writing…';
+  message.textContent = t('outcome.writing');
   const { status, data } = await api('PUT', withDataset(withLang('/api/variables/' + encodeURIComponent(name))), { value });
   // A rejected value changed nothing; any other outcome shows what the host holds now.
   if (data.outcome && data.outcome !== 'rejected') await showMenu(state.menu);

@@ -3,6 +3,7 @@ import { api, withDataset } from './api.js';
 import { $ } from './dom.js';
 import { showMenu } from './menu.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 // A method as users know it: by the label its menu shows, else by its name.
 export function methodText(name) {
@@ -19,8 +20,8 @@ export async function showRun(data) {
   const box = $('run-state');
   box.classList.toggle('running', data.running);
   box.classList.toggle('failed', !data.running && !['none', 'finished', 'written'].includes(data.outcome));
-  box.textContent = data.run === 0 ? 'No method has run yet.' :
-    data.running ? `${methodText(data.method)} is running…` : `${methodText(data.method)}: ${data.outcome}`;
+  box.textContent = data.run === 0 ? t('page.noRunYet') :
+    data.running ? t('run.running', { method: methodText(data.method) }) : `${methodText(data.method)}: ${t('outcome.' + data.outcome)}`;
   $('abort').disabled = !data.running;
   const ended = state.running && !data.running;
   state.running = data.running;

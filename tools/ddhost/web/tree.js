@@ -4,19 +4,20 @@ import { $, element } from './dom.js';
 import { statusPaneLink } from './health.js';
 import { showMenu } from './menu.js';
 import { state } from './state.js';
+import { t } from './i18n.js';
 
 function treeNode(node, dataset = 'live') {
   if (node.dataset) dataset = node.dataset;
   if (node.missing && node.stdMenuIds && node.stdMenuIds.includes(6)) return statusPaneLink(node);
   if (node.missing) {
-    return element('li', {}, element('span', { class: 'missing', title: 'a menu that hosts show: ' + node.name },
-      `${node.name} (this device has no such menu)`));
+    return element('li', {}, element('span', { class: 'missing', title: t('tree.hostMenu', { name: node.name }) },
+      t('tree.noSuchMenu', { name: node.name })));
   }
   // A host's standard entry that the device's tree holds: it opens that menu, it is no copy of it.
   if (node.shortcut) {
     return element('li', {}, element('button', {
       class: 'menu-link shortcut', type: 'button', dataset: { menu: node.name, shortcut: 'true' },
-      title: 'opens ' + node.name + ' in the device\'s menus', onclick: () => showMenu(node.name, 'live'),
+      title: t('tree.opensInDevice', { name: node.name }), onclick: () => showMenu(node.name, 'live'),
     }, '→ ' + (node.label || node.name)));
   }
   const ids = node.stdMenuIds ? ` [${node.stdMenuIds.join(', ')}]` : '';
@@ -26,7 +27,7 @@ function treeNode(node, dataset = 'live') {
     dataset: { menu: node.name, dataset }, title: node.name + ids, onclick: () => showMenu(node.name, dataset),
   }, node.label || node.name);
   const badge = node.dataset ? element('span', { class: 'tag dataset ' + node.dataset },
-    node.dataset === 'offline' ? 'offline: held here, never sent' : 'live') : null;
+    node.dataset === 'offline' ? t('tree.offlineBadge') : t('tree.liveBadge')) : null;
   const children = node.children && node.children.length
     ? element('ul', {}, node.children.map((child) => treeNode(child, dataset))) : null;
   return element('li', {}, link, badge, children);
@@ -34,7 +35,7 @@ function treeNode(node, dataset = 'live') {
 
 export async function loadTree() {
   const { data } = await api('GET', withLang('/api/menus'));
-  const groups = [['Device menus', data.device], ['Shortcuts', data.host], ['More menus', data.other]];
+  const groups = [[t('tree.deviceMenus'), data.device], [t('tree.shortcuts'), data.host], [t('tree.moreMenus'), data.other]];
   // The trend shows the variables of menuObserveTrend: its heading names that menu by its label.
   const trendMenu = [...data.device, ...data.host, ...data.other].find((node) => node.name === 'menuObserveTrend');
   $('trend-menu').textContent = trendMenu && trendMenu.label ? `(${trendMenu.label})` : '';

@@ -5,6 +5,7 @@ import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
 import { state } from './state.js';
 import uPlot from './uplot.js';
+import { t } from './i18n.js';
 
 // A new sample as the server pushes it; a value that was not read is a gap.
 export function addTrendSample(data) {
@@ -73,7 +74,8 @@ function makeCharts(series) {
         { grid: { stroke: '#eaeef2' }, values: axisTexts(s.unit, holder), size: axisSize },
       ],
       series: [
-        { value: (u, t) => (t === null ? '' : new Date(t * 1000).toLocaleTimeString(state.lang, { hour12: false })) },
+        { label: t('page.time'),
+          value: (u, time) => (time === null ? '' : new Date(time * 1000).toLocaleTimeString(state.lang, { hour12: false })) },
         { label: s.label, stroke: trendColours[i % trendColours.length], width: 1.5, spanGaps: false,
           value: (u, v) => (v === null ? '—' : `${v} ${s.unit}`.trim()) },
       ],
@@ -153,5 +155,6 @@ export async function exportTrendCsv() {
 
 export function toggleTrendPause() {
   state.trendPaused = !state.trendPaused;
-  $('trend-pause').textContent = state.trendPaused ? 'Resume' : 'Pause';
+  $('trend-pause').dataset.i18n = state.trendPaused ? 'page.resume' : 'page.pause';
+  $('trend-pause').textContent = t($('trend-pause').dataset.i18n);
 }

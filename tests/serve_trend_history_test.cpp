@@ -3,8 +3,6 @@
 // only, and a new list of series starting it anew.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "tools/ddhost/serve/ServeTrendHistory.h"
 
 namespace {
@@ -12,14 +10,12 @@ namespace {
 using ddhost::serve::TrendHistory;
 using nlohmann::json;
 
-constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
-
 TEST(TrendHistory, KeepsTheNewestSamplesOldestFirstAcrossTheRingsWrap) {
     TrendHistory history(3);
     const std::vector<std::string> names = {"level", "current"};
     for (int t = 1; t <= 5; ++t) history.add(t * 1000, names, {json(t * 0.5), json(4 + t)});
     EXPECT_EQ(history.size(), 3u);
-    const json samples = history.window(0, kAll / 2, 100);
+    const json samples = history.window(0, 10000, 100);
     ASSERT_EQ(samples.size(), 3u);
     EXPECT_EQ(samples[0]["time"], 3000);
     EXPECT_EQ(samples[2]["time"], 5000);

@@ -12,7 +12,7 @@
 
 #include "ddhost_support.h"
 #include "ddsim_support.h"
-#include "json_reader.h"
+#include "json_support.h"
 #include "loop_support.h"
 #include "shell_support.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 using ddhost_support::HostRun;
 using json_support::Json;
-using json_support::JsonReader;
 using loop_support::LoopSimulator;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -37,7 +36,7 @@ protected:
         int sum = 0;
         for (const std::string& line : r.lines()) {
             std::smatch m;
-            if (std::regex_search(line, m, after)) sum += std::stoi(m[1]);
+            if (std::regex_search(line, m, after)) sum += std::stoi(m.at(1));
         }
         return sum;
     }
@@ -52,11 +51,11 @@ TEST_F(SerialLoop, UploadGivesTheSameValuesAsOverHartIp) {
     HostRun hartIp = device(ip.url(), {"upload", "--json"});
     ASSERT_EQ(serial.exitCode, 0) << serial.err;
     ASSERT_EQ(hartIp.exitCode, 0) << hartIp.err;
-    const Json values = JsonReader::parse(serial.out)["values"];
-    EXPECT_GT(values.members.size(), 40u);
+    const Json values = Json::parse(serial.out).at("values");
+    EXPECT_GT(values.size(), 40u);
     // The values as one JSON text: the same names, in the same order, with the same values.
     EXPECT_EQ(serial.out.substr(serial.out.find("\"values\"")), hartIp.out.substr(hartIp.out.find("\"values\"")));
-    EXPECT_EQ(values["tag"].text, "LT-101");
+    EXPECT_EQ(values.at("tag").get<std::string>(), "LT-101");
     EXPECT_EQ(retries(device(loop.url(), {"upload"})), 0);
 }
 
@@ -120,7 +119,7 @@ TEST_F(SerialLoop, ThreeDevicesOnOneLoopAreScannedAndEachFoundByAddressAndByTag)
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"read", "tag"});
         HostRun r = device(c.url, args);
-        SCOPED_TRACE(c.url + " " + (c.args.empty() ? "" : c.args[0]));
+        SCOPED_TRACE(c.url + " " + (c.args.empty() ? "" : c.args.at(0)));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_THAT(r.lines(), Contains("  SET TAG NUMBER [tag] = \"" + c.tag + "\""));
     }
@@ -136,8 +135,8 @@ TEST_F(SerialLoop, ABurstingDevicesFramesAreNeverTakenForRepliesAndListenDecodes
     LoopSimulator loop({"--devices", "2", "--burst", "1", "--burst-period", "15"});
     HostRun upload = device(loop.url(), {"upload", "--json"});
     ASSERT_EQ(upload.exitCode, 0) << upload.err;
-    const Json uploaded = JsonReader::parse(upload.out);
-    for (const Json& exchange : uploaded["exchanges"].items) EXPECT_EQ(exchange["retries"].number, 0);
+    const Json uploaded = Json::parse(upload.out);
+    for (const Json& exchange : uploaded.at("exchanges")) EXPECT_EQ(exchange.at("retries").get<double>(), 0);
     HostRun other = device(loop.url(), {"--address", "1", "read", "tag"});
     EXPECT_THAT(other.lines(), Contains("  SET TAG NUMBER [tag] = \"LT-102\""));
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/ItemNames.h"
 #include "hostlib/QBXHartComps.h"
 
 namespace variables {
@@ -92,7 +93,7 @@ struct EnumEntry {
     Int32 value = 0;
     std::string_view description = {};
     std::string_view help = {};
-    std::string_view borrowedFrom = {};
+    base::VariableName borrowedFrom = {};
 };
 
 // One output class of a status bit.
@@ -109,7 +110,7 @@ struct BitEntry {
     std::string_view description = {};
     IndexSet statusFlags = {};
     std::optional<OutputClassSpec> outputClass = {};
-    std::string_view borrowedFrom = {};
+    base::VariableName borrowedFrom = {};
 };
 
 // The type group of a variable. Which members count depends on `kind`.
@@ -126,7 +127,7 @@ struct TypeSpec {
     // bit-enumerated
     std::span<const BitEntry> bits = {};
     // index
-    std::string_view indexedArray = {};
+    base::ArrayName indexedArray = {};
 };
 
 // Formats and limits of an arithmetic variable.
@@ -149,7 +150,7 @@ constexpr TypeSpec enumerated(Int16 size, std::span<const EnumEntry> entries) {
 constexpr TypeSpec bitEnumerated(std::span<const BitEntry> bits) {
     return {.kind = TypeBitEnumerated, .size = 1, .bits = bits};
 }
-constexpr TypeSpec indexOf(std::string_view array) { return {.kind = TypeIndex, .size = 1, .indexedArray = array}; }
+constexpr TypeSpec indexOf(base::ArrayName array) { return {.kind = TypeIndex, .size = 1, .indexedArray = array}; }
 constexpr TypeSpec packedAscii(Int16 size) { return {.kind = TypePackedAscii, .size = size}; }
 constexpr TypeSpec date() { return {.kind = TypeDate, .size = 3}; }
 

@@ -1,6 +1,5 @@
 // ddhost --device URL status: the device's health, decoded from the status byte of its replies and
 // the bytes of command 48; exits ExitDeviceFailure when the device reports a failure.
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -9,6 +8,7 @@
 #include "session/Language.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Device.h"
+#include "tools/ddhost/Values.h"
 
 namespace ddhost {
 
@@ -18,7 +18,6 @@ using namespace QBXHartComps;
 using session::DeviceHealth;
 using session::StatusCondition;
 
-constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 constexpr Int16 additionalStatusCommand = 48;
 
 std::string hexByte(std::int64_t value) {
@@ -81,10 +80,7 @@ int runStatus(Context& context, const Args& args) {
         if (args[at] == "--json") {
             json = true;
         } else if (auto value = optionValue(args, at, "--lang")) {
-            if (std::find(std::begin(languages), std::end(languages), *value) == std::end(languages)) {
-                throw Failure(ExitUsage, "status: --lang " + *value + ": expected en, de, fr, it or kt");
-            }
-            language = *value;
+            language = checkedLanguage("status", *value);
         } else {
             throw Failure(ExitUsage, "status: unexpected argument " + args[at]);
         }

@@ -140,8 +140,8 @@ TEST_F(DdhostCommands, DumpSetsTheValuesBeforeComputing) {
     std::vector<std::string> entries;
     for (const Json& item : named(set.at("menus"), "SERVICES").at("items")) entries.push_back(item.at("reference").at("name").get<std::string>());
     ASSERT_EQ(entries.size(), 10u);
-    EXPECT_EQ(entries.at(1), "z_distance");
-    EXPECT_EQ(entries.at(2), "type_of_antenna");
+    EXPECT_EQ(entries[1], "z_distance");
+    EXPECT_EQ(entries[2], "type_of_antenna");
 }
 
 // --set takes what a write would take, in the form the write policy stores; --force sets the
@@ -181,7 +181,7 @@ TEST_F(DdhostCommands, SetIsCheckedByTheWritePolicyUnlessForced) {
 }
 
 TEST_F(DdhostCommands, DumpShowsWhatDropsBreak) {
-    HostRun r = run({"dump", "--drop", "hart_var.at(0)", "--drop", "DTMData.TAG"});
+    HostRun r = run({"dump", "--drop", "hart_var[0]", "--drop", "DTMData.TAG"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Json d = Json::parse(r.out);
     EXPECT_EQ(texts(d.at("diagnostics")), (std::vector<std::string>{deviceData0, uploadVariables0}));
@@ -198,7 +198,7 @@ TEST_F(DdhostCommands, DumpShowsWhatDropsBreak) {
     const Json& menu = named(d.at("menus"), "__QBX__connection_menu");
     ASSERT_TRUE(menu.contains("error"));
     EXPECT_NE(menu.at("error").get<std::string>().find("0x80004003"), std::string::npos) << menu.at("error").get<std::string>();
-    EXPECT_EQ(d.at("collections").size(), 5u);
+    EXPECT_EQ(d.at("collections").size(), expected_items::count(QBXHartComps::KindCollection));
     EXPECT_EQ(r.err, "ddhost: warning: computing __QBX__connection_menu failed: " + menu.at("error").get<std::string>() + "\n");
     std::vector<std::string> dtm;
     for (const Json& m : named(d.at("collections"), "DTMData").at("members")) dtm.push_back(m.at("name").get<std::string>());
@@ -214,10 +214,10 @@ TEST_F(DdhostCommands, MenuPrintsTheTreeDownToVariablesAndMethods) {
     std::vector<std::string> lines = r.lines();
     // root, matrix_parameters with 7 groups of 48 variables, device_data with 10, hart_specific with 4, the PV.
     ASSERT_EQ(lines.size(), 1u + 1 + 7 + 48 + 1 + 10 + 1 + 4 + 1) << r.out;
-    EXPECT_EQ(lines.at(0), "Online [root_menu]");
-    EXPECT_EQ(lines.at(1), "  MATRIX GROUP SEL. [matrix_parameters]");
-    EXPECT_EQ(lines.at(2), "    CALIBRATION [CALIBRATION]");
-    EXPECT_EQ(lines.at(3), "      MEASURED VALUE [measured_parameter] = (no value)");
+    EXPECT_EQ(lines[0], "Online [root_menu]");
+    EXPECT_EQ(lines[1], "  MATRIX GROUP SEL. [matrix_parameters]");
+    EXPECT_EQ(lines[2], "    CALIBRATION [CALIBRATION]");
+    EXPECT_EQ(lines[3], "      MEASURED VALUE [measured_parameter] = (no value)");
     EXPECT_EQ(lines.back(), "  MEASURED VALUE [measured_parameter] = (no value)");
     for (std::string line : {"      OUTPUT DAMPING [level_damping] = (no value) s",
                                     "      SIM. VALUE [simulation_value] = (no value) (invalid)",
@@ -227,7 +227,7 @@ TEST_F(DdhostCommands, MenuPrintsTheTreeDownToVariablesAndMethods) {
     HostRun diagnosis = run({"menu", "menu_Diagnosis"});
     ASSERT_EQ(diagnosis.exitCode, 0) << diagnosis.err;
     ASSERT_GE(diagnosis.lines().size(), 2u);
-    EXPECT_NE(diagnosis.lines().at(1).find("[__QBX__ResetCCFMethod] (method)"), std::string::npos) << diagnosis.out;
+    EXPECT_NE(diagnosis.lines()[1].find("[__QBX__ResetCCFMethod] (method)"), std::string::npos) << diagnosis.out;
 }
 
 // Labels in the chosen language, values with the unit that the unit variable's value names, and
@@ -238,17 +238,17 @@ TEST_F(DdhostCommands, MenuShowsLanguageUnitsAndValidity) {
     ASSERT_EQ(de.exitCode, 0) << de.err;
     std::vector<std::string> lines = de.lines();
     ASSERT_EQ(lines.size(), 11u) << de.out;
-    EXPECT_EQ(lines.at(0), "SERVICE [SERVICES]");
+    EXPECT_EQ(lines[0], "SERVICE [SERVICES]");
     // Numbers in their display format, as the page shows them.
-    EXPECT_EQ(lines.at(1), "  SERVICE EBENE [service_index] = 003");
-    EXPECT_EQ(lines.at(2), "  Z-DISTANZ [z_distance] = 1.500 m");
-    EXPECT_EQ(lines.at(4), "  HF-MODULTYP [module_type] = (no value) (invalid)");
+    EXPECT_EQ(lines[1], "  SERVICE EBENE [service_index] = 003");
+    EXPECT_EQ(lines[2], "  Z-DISTANZ [z_distance] = 1.500 m");
+    EXPECT_EQ(lines[4], "  HF-MODULTYP [module_type] = (no value) (invalid)");
 
     HostRun feet = run({"menu", "SERVICES", "--set", "dist_unit=44", "--set", "z_distance=3"});
     ASSERT_EQ(feet.exitCode, 0) << feet.err;
     ASSERT_GE(feet.lines().size(), 5u);
-    EXPECT_EQ(feet.lines().at(2), "  Z-DISTANCE [z_distance] = 3.000 ft");
-    EXPECT_EQ(feet.lines().at(4), "  HF-MODULE TYPE [module_type] = (no value)");
+    EXPECT_EQ(feet.lines()[2], "  Z-DISTANCE [z_distance] = 3.000 ft");
+    EXPECT_EQ(feet.lines()[4], "  HF-MODULE TYPE [module_type] = (no value)");
 
     for (const auto& [language, first] : std::map<std::string, std::string>{
              {"en", "Online [root_menu]"}, {"fr", "Exploitation [root_menu]"}, {"kt", "onnrainn [root_menu]"},
@@ -260,7 +260,7 @@ TEST_F(DdhostCommands, MenuShowsLanguageUnitsAndValidity) {
 }
 
 TEST_F(DdhostCommands, MenuShowsUnresolvedEntriesAndTheirDiagnostics) {
-    HostRun r = run({"menu", "root_menu", "--drop", "dynamic_variables.at(1)"});
+    HostRun r = run({"menu", "root_menu", "--drop", "dynamic_variables[1]"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.lines().back(), "  (unresolved)");
     const std::string nothing = "ddhost: diagnostic: 11\\\\0C\\\\0101\\\\QTR23X:2088, 49: reference evaluates to Nothing\n";
@@ -295,7 +295,7 @@ TEST_F(DdhostCommands, RunListsTheHostCallsOfASingleWrite) {
     EXPECT_FALSE(calls.at(6).at("result").get<bool>());
 
     // A request item whose element is gone is null.
-    Json dropped = json({"run", "post_edit_V7H1", "--drop", "variable_array_unit.at(113)"});
+    Json dropped = json({"run", "post_edit_V7H1", "--drop", "variable_array_unit[113]"});
     ASSERT_EQ(dropped.size(), 7u);
     EXPECT_EQ(texts(dropped.at(5).at("request")), (std::vector<std::string>{"variable_array_index", "null", "z_distance"}));
 }

@@ -52,8 +52,8 @@ TEST_F(DdhostDevice, UploadShowsTheValuesByMenuThenWithVerboseEveryExchange) {
                            "command 15 read_pv_output_info", "command 16 read_final_assembly_number",
                            "command 48 read_additional_transmitter_status", "command 142 read_display_format for format"};
     // The device status where it changes: here only in the first line.
-    EXPECT_EQ(lines.at(0), std::string(first.at(0)) + ": " + ok);
-    for (std::size_t i = 1; i < std::size(first); ++i) EXPECT_EQ(lines.at(i), std::string(first.at(i)) + ": response code 0 \"No specific error\"");
+    EXPECT_EQ(lines[0], std::string(first[0]) + ": " + ok);
+    for (std::size_t i = 1; i < std::size(first); ++i) EXPECT_EQ(lines[i], std::string(first[i]) + ": response code 0 \"No specific error\"");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 "); }), 42);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("command 144 read_unit_parameter for "); }), 42);
     EXPECT_THAT(lines, Contains("command 144 read_unit_parameter for empty_value: response code 0 \"No specific error\""));
@@ -243,7 +243,7 @@ TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
     };
     Simulator sim({"--code", "145=16", "--code", "1=6", "--code", "34=8", "--code", "13=8", "--code", "12=9"});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.at(0) + " " + c.args.at(1));
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         HostRun r = device(sim, c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_THAT(r.out, HasSubstr(c.line));

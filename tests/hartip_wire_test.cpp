@@ -87,7 +87,7 @@ std::vector<Message> decode(const std::filesystem::path& tshark, const std::file
         Message m;
         std::istringstream values(line);
         std::size_t i = 0;
-        for (std::string value; i < fields.size() && std::getline(values, value, '|'); ++i) m.at(fields.at(i)) = value;
+        for (std::string value; i < fields.size() && std::getline(values, value, '|'); ++i) m[fields[i]] = value;
         messages.push_back(std::move(m));
     }
     return messages;
@@ -135,7 +135,7 @@ public:
 
 private:
     void byte(unsigned b) {
-        char text.at(3);
+        char text[3];
         std::snprintf(text, sizeof text, "%02x", b);
         hex_ += text;
     }
@@ -221,7 +221,7 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     // A run over the wire starts with an upload of its own, which its output does not list: the
     // same exchanges as the first session's.
     const std::size_t uploadExchanges = exchanges.size();
-    for (std::size_t i = 0; i < uploadExchanges; ++i) exchanges.push_back(exchanges.at(i));
+    for (std::size_t i = 0; i < uploadExchanges; ++i) exchanges.push_back(exchanges[i]);
     const Json calls = Json::parse(reset.out);
     for (const Json& call : calls) {
         if (call.contains("exchanges"))
@@ -238,8 +238,8 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     ASSERT_EQ(wire.size(), 2 * exchanges.size()) << "pass-through messages on the wire vs exchanges ddhost shows";
     std::map<unsigned long, const Message*> firstReply;  // command -> its first reply
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
-        const Message& request = wire.at(2 * i);
-        const Message& reply = wire.at(2 * i + 1);
+        const Message& request = wire[2 * i];
+        const Message& reply = wire[2 * i + 1];
         const Json& e = *exchanges.at(i);
         SCOPED_TRACE("exchange " + std::to_string(i) + ": command " + std::to_string(int(e.at("command").get<double>())));
         EXPECT_EQ(number(request, "hart_ip.message_type"), 0u);
@@ -255,7 +255,7 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
         ASSERT_TRUE(firstReply.count(command)) << "no reply to command " << command << " on the wire";
     }
 
-    const Message& c0 = *firstReply.at(0);
+    const Message& c0 = *firstReply[0];
     EXPECT_EQ(number(c0, "hart_ip.pt.rsp.expansion_code"), 254u);
     EXPECT_EQ(number(c0, "hart_ip.pt.rsp.expanded_device_type"), value("manufacturer_id") * 256 + value("device_type"));
     EXPECT_EQ(number(c0, "hart_ip.pt.rsp.req_min_preambles"), value("request_preambles"));
@@ -267,18 +267,18 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     EXPECT_EQ(number(c0, "hart_ip.pt.rsp.flags"), value("device_flags"));
     EXPECT_EQ(bytes(c0, "hart_ip.pt.rsp.device_id"), Expected().unsignedValue(value("device_id"), 3).hex());
 
-    const Message& c1 = *firstReply.at(1);
+    const Message& c1 = *firstReply[1];
     EXPECT_EQ(number(c1, "hart_ip.pt.rsp.pv_units"), value("calibration_unit"));
     EXPECT_EQ(real(c1, "hart_ip.pt.rsp.pv"), static_cast<float>(value("measured_parameter")));
 
-    const Message& c2 = *firstReply.at(2);
+    const Message& c2 = *firstReply[2];
     EXPECT_EQ(real(c2, "hart_ip.pt.rsp.pv_loop_current"), static_cast<float>(value("output_current")));
     EXPECT_EQ(real(c2, "hart_ip.pt.rsp.pv_percent_range"), static_cast<float>(value("percent_range")));
 
     // Commands 3 and 15 carry less than the dissector's newer layouts: it shows their data as bytes.
-    EXPECT_EQ(bytes(*firstReply.at(3), "hart_ip.pt.payload"),
+    EXPECT_EQ(bytes(*firstReply[3], "hart_ip.pt.payload"),
               Expected().real(value("output_current")).unsignedValue(value("calibration_unit"), 1).real(value("measured_parameter")).hex());
-    EXPECT_EQ(bytes(*firstReply.at(15), "hart_ip.pt.payload"),
+    EXPECT_EQ(bytes(*firstReply[15], "hart_ip.pt.payload"),
               Expected()
                   .unsignedValue(value("alarm_selection_code_1"), 1)
                   .unsignedValue(value("output_transfer_function"), 1)
@@ -290,16 +290,16 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
                   .unsignedValue(value("private_label_distributor"), 1)
                   .hex());
 
-    EXPECT_EQ(rtrim(firstReply.at(12)->at("hart_ip.pt.rsp.message")), text("message"));
-    const Message& c13 = *firstReply.at(13);
+    EXPECT_EQ(rtrim(firstReply[12]->at("hart_ip.pt.rsp.message")), text("message"));
+    const Message& c13 = *firstReply[13];
     EXPECT_EQ(rtrim(c13.at("hart_ip.pt.rsp.tag")), text("tag"));
     EXPECT_EQ(rtrim(c13.at("hart_ip.pt.rsp.descriptor")), text("descriptor"));
-    char date.at(16);
+    char date[16];
     std::snprintf(date, sizeof date, "%02lu.%02lu.%04lu", number(c13, "hart_ip.pt.rsp.day"), number(c13, "hart_ip.pt.rsp.month"),
                   number(c13, "hart_ip.pt.rsp.year") + 1900);
     EXPECT_EQ(date, text("date"));
 
-    const Message& c14 = *firstReply.at(14);
+    const Message& c14 = *firstReply[14];
     EXPECT_EQ(bytes(c14, "hart_ip.pt.rsp.transducer_serail_number"),
               Expected().unsignedValue(value("sensor_serial_number"), 3).hex());
     EXPECT_EQ(number(c14, "hart_ip.pt.rsp.transducer_limit_min_span_units"), value("displayed_unit"));
@@ -307,15 +307,15 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     EXPECT_EQ(real(c14, "hart_ip.pt.rsp.lower_transducer_limit"), static_cast<float>(value("sensor_lower_limit")));
     EXPECT_EQ(real(c14, "hart_ip.pt.rsp.minimum_span"), static_cast<float>(value("sensor_minimum_span")));
 
-    EXPECT_EQ(bytes(*firstReply.at(16), "hart_ip.pt.rsp.final_assembly_number"),
+    EXPECT_EQ(bytes(*firstReply[16], "hart_ip.pt.rsp.final_assembly_number"),
               Expected().unsignedValue(value("final_assembly_number"), 3).hex());
 
     Expected status48;
     for (int i = 0; i < 6; ++i) status48.unsignedValue(value("xmtr_specific_status_" + std::to_string(i)), 1);
-    EXPECT_EQ(bytes(*firstReply.at(48), "hart_ip.pt.rsp.device_sp_status"), status48.hex());
+    EXPECT_EQ(bytes(*firstReply[48], "hart_ip.pt.rsp.device_sp_status"), status48.hex());
 
     // Command 38 carries no data: its reply is the two status bytes that ddhost showed above.
-    EXPECT_EQ(bytes(*firstReply.at(38), "hart_ip.pt.payload"), "");
+    EXPECT_EQ(bytes(*firstReply[38], "hart_ip.pt.payload"), "");
 }
 
 }  // namespace

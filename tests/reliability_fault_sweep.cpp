@@ -548,10 +548,10 @@ TEST(FaultSweep, EveryHostCallFailureReachesTheHostAtItsPointAndLeavesTheHostUsa
     // was swept, abort-method lookups among the fault points.
     EXPECT_EQ(init.operations, 8);
     // Variables have three Compute operations (attributes, type, validity), methods two.
-    using expected_items::count;
+    auto items = [](ItemKind kind) { return expected_items::count(kind); };
     EXPECT_EQ(static_cast<std::size_t>(compute.operations),
-              count(KindVariable) * 3 + count(KindCommand) + count(KindMenu) + count(KindMethod) * 2 +
-                  count(KindRefreshRelation) + count(KindUnitRelation) + count(KindArray) + count(KindCollection));
+              items(KindVariable) * 3 + items(KindCommand) + items(KindMenu) + items(KindMethod) * 2 +
+                  items(KindRefreshRelation) + items(KindUnitRelation) + items(KindArray) + items(KindCollection));
     EXPECT_EQ(method.operations, 30);
     EXPECT_GT(method.abortLookups, 0);
     EXPECT_GT(static_cast<std::size_t>(init.faultPoints), expected_items::total());

@@ -36,7 +36,7 @@ protected:
         int sum = 0;
         for (const std::string& line : r.lines()) {
             std::smatch m;
-            if (std::regex_search(line, m, after)) sum += std::stoi(m.at(1));
+            if (std::regex_search(line, m, after)) sum += std::stoi(m[1]);
         }
         return sum;
     }
@@ -119,7 +119,7 @@ TEST_F(SerialLoop, ThreeDevicesOnOneLoopAreScannedAndEachFoundByAddressAndByTag)
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"read", "tag"});
         HostRun r = device(c.url, args);
-        SCOPED_TRACE(c.url + " " + (c.args.empty() ? "" : c.args.at(0)));
+        SCOPED_TRACE(c.url + " " + (c.args.empty() ? "" : c.args[0]));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_THAT(r.lines(), Contains("  SET TAG NUMBER [tag] = \"" + c.tag + "\""));
     }

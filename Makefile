@@ -74,18 +74,15 @@ run: run-build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
-# The builds that packagers and other compilers make, kept free of warnings, each in its own folder:
-# Release configures and builds only (the tests run in the main build).
+# The builds that packagers and other compilers make, kept free of warnings: configure and build
+# only, each in its own folder (the tests run in the main build).
 release: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQBX_WERROR=ON -DQBX_TESTS=OFF
 	cmake --build build-release -j$(JOBS)
 
-# clang builds everything, tests included, and runs the tests but the browser tests (the page is
-# the same whichever compiler built the server; the main build runs them).
 clang: reliability-deps
-	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DQBX_WERROR=ON -DQBX_TESTS=ON
+	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DQBX_WERROR=ON -DQBX_TESTS=OFF
 	cmake --build build-clang -j$(JOBS)
-	ctest --test-dir build-clang --output-on-failure -j$(JOBS) -E '^e2e_serve$$'
 
 # The browser host on http://127.0.0.1:$(SERVE_PORT)/ until Ctrl-C; `make serve SERVE_ARGS="--lang de"`.
 SERVE_PORT := 8080

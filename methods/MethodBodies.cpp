@@ -74,6 +74,8 @@ public:
         status_->Size(3);
         Ptr<IUnknown> execution = componentModel_->CreateMethodExecution(obj_, name);
         execution_ = execution.as<MethodExecution>();
+        // The execution object is also the run's context; one without it ends the run here.
+        execution.as<MethodContext>();
     }
 
     void set(Setter setter) {

@@ -191,8 +191,8 @@ SerialTransport::SerialTransport(SerialEndpoint endpoint, std::chrono::milliseco
 }
 
 SerialTransport::~SerialTransport() {
-    // The port as it was found, once the last character is out.
-    ::tcsetattr(fd_, TCSADRAIN, &saved_);
+    // The port as it was found (send() has waited for its last character).
+    ::tcsetattr(fd_, TCSANOW, &saved_);
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
 }

@@ -13,6 +13,7 @@
 
 #include "qbx/Version.h"
 #include "tools/ddsim/FactorySettings.h"
+#include "tools/ddsim/Gateway.h"
 #include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Options.h"
 #include "tools/ddsim/Responder.h"
@@ -85,12 +86,17 @@ int run(int argc, char** argv) {
         std::cerr << "ddsim: " << e.what() << "\n";
         return 2;
     }
-    ddsim::Responder responder(ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode),
-                               options.faults, options.tank);
+    std::unique_ptr<ddsim::Responder> responder;
+    if (options.gateway != 0) {
+        responder = std::make_unique<ddsim::Gateway>(options.gateway, options.faults, options.subDeviceFaults, options.tank);
+    } else {
+        responder = std::make_unique<ddsim::Responder>(
+            ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode), options.faults, options.tank);
+    }
     const ddsim::ReplyTiming timing{options.delayMs, options.line.realTiming};
     const ddsim::SessionLimits limits{options.maxSessions, options.maxIdleMs};
-    ddsim::Server server(responder, timing, limits, {psk.get(), !psk || options.allowPlaintext});
-    ddsim::UdpServer udp(responder, timing, limits);
+    ddsim::Server server(*responder, timing, limits, {psk.get(), !psk || options.allowPlaintext});
+    ddsim::UdpServer udp(*responder, timing, limits);
     std::thread udpThread;
     int code = 0;
     try {

@@ -73,5 +73,6 @@ int runDownload(Context& context, const Args& args);
 int runNew(Context& context, const Args& args);
 int runSet(Context& context, const Args& args);
 int runReport(Context& context, const Args& args);
+int runFleet(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -32,9 +32,9 @@ public:
                 "SELECT pg_advisory_xact_lock(7361626961)"}; }
     std::string describe() const override { return name_; }
 
-    void execute(const std::string& sql, const Params& params) override { run(sql, params, nullptr); }
+    void execute(const std::string& sql, const Params& params = {}) override { run(sql, params, nullptr); }
 
-    std::vector<Row> query(const std::string& sql, const Params& params) override {
+    std::vector<Row> query(const std::string& sql, const Params& params = {}) override {
         std::vector<Row> rows;
         run(sql, params, &rows);
         return rows;

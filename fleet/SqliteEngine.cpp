@@ -56,9 +56,9 @@ public:
     Dialect dialect() const override { return {"INTEGER PRIMARY KEY AUTOINCREMENT", "", ""}; }
     std::string describe() const override { return "sqlite:" + path_.string(); }
 
-    void execute(const std::string& sql, const Params& params) override { run(sql, params, nullptr); }
+    void execute(const std::string& sql, const Params& params = {}) override { run(sql, params, nullptr); }
 
-    std::vector<Row> query(const std::string& sql, const Params& params) override {
+    std::vector<Row> query(const std::string& sql, const Params& params = {}) override {
         std::vector<Row> rows;
         run(sql, params, &rows);
         return rows;

@@ -26,7 +26,7 @@ struct Lease {
 };
 
 struct DeviceRecord {
-    std::string deviceId;  // "MMMM-TTTT-IIIIII": manufacturer, expanded device type, device id in hex
+    std::string deviceId;  // the long address in hex, "MMTTIIIIII" (fleetDeviceId in Worker.h)
     std::string line;
     int address = 0;
     std::string tag;

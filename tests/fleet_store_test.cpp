@@ -134,7 +134,7 @@ TEST_P(FleetStore, NewerSchemaRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FleetStore, ::testing::Values(fleet::EngineKind::Sqlite, fleet::EngineKind::Postgres),
-                         [](const auto& info) { return info.param == fleet::EngineKind::Sqlite ? "Sqlite" : "Postgres"; });
+                         [](const ::testing::TestParamInfo<fleet::EngineKind>& engine) { return engine.param == fleet::EngineKind::Sqlite ? "Sqlite" : "Postgres"; });
 
 // Closing one descriptor of a file drops every lock the process holds on it: a connection that
 // ends must not free the lines that another connection of the same process owns.

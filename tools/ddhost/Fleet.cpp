@@ -3,8 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iomanip>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -89,7 +89,7 @@ int devices(Context& context, const FleetOptions& options) {
     }
     for (const fleet::DeviceRecord& d : found) {
         context.out << d.line << "  " << d.address << "  " << d.deviceId << "  " << (d.tag.empty() ? "-" : d.tag) << "  "
-                    << hex(d.manufacturer, 2) << "/" << hex(d.deviceType, 4) << " rev " << d.deviceRevision << "  "
+                    << hex(d.manufacturer, 2) << "/" << hex(d.deviceType, 2) << " rev " << d.deviceRevision << "  "
                     << (d.described ? d.category : "not described") << (d.drift ? "  drift" : "") << "  last seen "
                     << d.lastSeen << "\n";
     }
@@ -181,18 +181,31 @@ int migrate(Context& context, const FleetOptions& options) {
 }  // namespace
 
 int runFleet(Context& context, const Args& args) {
-    if (args.empty()) throw Failure(ExitUsage, "fleet: which? devices, findings, audit, approve, engine migrate");
+    if (args.empty()) throw Failure(ExitUsage, "fleet: which? run, devices, findings, audit, approve, engine migrate");
     const std::string& what = args[0];
     try {
         if (what == "devices") return devices(context, parseOptions(args, 1, false));
         if (what == "findings") return findings(context, parseOptions(args, 1, false));
         if (what == "audit") return audit(context, parseOptions(args, 1, false));
         if (what == "approve") return approve(context, parseOptions(args, 1, true));
+        if (what == "run") {
+            std::string engine;
+            Args rest;
+            for (std::size_t at = 1; at < args.size(); ++at) {
+                if (auto url = optionValue(args, at, "--engine")) {
+                    engine = *url;
+                } else {
+                    rest.push_back(args[at]);
+                }
+            }
+            if (engine.empty()) open(engine);  // the default's folder is known, or this says why not
+            return runFleetWorker(context, rest, engine.empty() ? fleet::defaultEngineUrl() : engine);
+        }
         if (what == "engine" && args.size() > 1 && args[1] == "migrate") return migrate(context, parseOptions(args, 2, false));
     } catch (const fleet::EngineError& e) {
         throw Failure(ExitFailed, std::string("fleet: ") + e.what());
     }
-    throw Failure(ExitUsage, "fleet " + what + ": unknown (devices, findings, audit, approve, engine migrate)");
+    throw Failure(ExitUsage, "fleet " + what + ": unknown (run, devices, findings, audit, approve, engine migrate)");
 }
 
 }  // namespace ddhost

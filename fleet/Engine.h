@@ -68,7 +68,11 @@ public:
 // std::invalid_argument for a URL of neither kind.
 std::unique_ptr<Engine> openEngine(const std::string& url);
 
-// `sqlite:` and the state folder's fleet.db: $XDG_STATE_HOME/qbx/fleet.db, else ~/.local/state/qbx/fleet.db.
+// The fleet's folder in the user's state folder: $XDG_STATE_HOME/qbx, else ~/.local/state/qbx.
+// std::invalid_argument when neither is set.
+std::filesystem::path fleetStateFolder();
+
+// `sqlite:` and the state folder's fleet.db.
 std::string defaultEngineUrl();
 
 // Runs `work` inside a transaction: committed when it returns, rolled back when it throws.

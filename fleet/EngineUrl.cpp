@@ -17,7 +17,7 @@ std::unique_ptr<Engine> openEngine(const std::string& url) {
     throw std::invalid_argument("engine " + url + ": expected sqlite:PATH or postgresql://...");
 }
 
-std::string defaultEngineUrl() {
+std::filesystem::path fleetStateFolder() {
     std::filesystem::path folder;
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
         folder = state;
@@ -26,7 +26,9 @@ std::string defaultEngineUrl() {
     } else {
         throw std::invalid_argument("neither XDG_STATE_HOME nor HOME is set: give --engine");
     }
-    return "sqlite:" + (folder / "qbx" / "fleet.db").string();
+    return folder / "qbx";
 }
+
+std::string defaultEngineUrl() { return "sqlite:" + (fleetStateFolder() / "fleet.db").string(); }
 
 }  // namespace fleet

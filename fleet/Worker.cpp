@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fleet/Drift.h"
+#include "fleet/RecordQueue.h"
 #include "fleet/UtcTime.h"
 #include "hostlib/HartDeviceUrl.h"
 
@@ -28,6 +29,7 @@ struct DeviceMemory {
     bool configurationChanged = false;
     bool drift = false;
     std::string driftSeen;  // the differing values last reported, so that one drift is one finding
+    std::string approved;   // the approved dataset last looked up; empty: none
 };
 
 }  // namespace
@@ -58,13 +60,51 @@ void Worker::watchLine(const PlantLine& line, const std::atomic<bool>& stop) {
     std::map<std::uint8_t, DeviceMemory> memory;
     std::int64_t sequence = 0;
     auto report = [&](const std::string& text) { std::cerr << "ddhost fleet: " << line.name << ": " << text << "\n"; };
+    RecordQueue queue(options_.queueFolder, line.name);
+    auto loseLine = [&] {
+        ++counts_.refused;
+        report("the line is no longer this worker's (lease " + std::to_string(lease->epoch) + "); standing by");
+        lease.reset();
+        transport.reset();  // never a second master on the loop
+    };
+    // The store back: the queued records go first, under a new lease that directly follows theirs;
+    // when another worker owned the line in between, they are dropped.
+    auto deliverQueue = [&] {
+        auto waiting = queue.records();
+        if (waiting.empty()) return;
+        if (!lease) lease = store->acquire(line.name, options_.worker);
+        std::int64_t delivered = 0;
+        for (const auto& [epoch, record] : waiting) {
+            if (!lease || (epoch + 1 != lease->epoch && epoch != lease->epoch)) continue;
+            if (!store->record(*lease, record)) break;
+            ++delivered;
+        }
+        counts_.delivered += delivered;
+        counts_.dropped += static_cast<std::int64_t>(waiting.size()) - delivered;
+        if (delivered < static_cast<std::int64_t>(waiting.size())) {
+            report(std::to_string(waiting.size() - static_cast<std::size_t>(delivered)) +
+                   " records kept while the store was away dropped: another worker owned the line meanwhile");
+        }
+        queue.clear();
+    };
 
     while (!stop) {
         try {
             if (!store) {
-                engine = openEngine(options_.engineUrl);
-                store.emplace(*engine);
-                store->registerLine({line.name, line.url, line.addresses, line.area});
+                try {
+                    engine = openEngine(options_.engineUrl);
+                    store.emplace(*engine);
+                    store->registerLine({line.name, line.url, line.addresses, line.area});
+                } catch (const EngineError&) {
+                    store.reset();
+                    engine.reset();
+                    if (!lease) throw;
+                    // the line is still being polled under the lease it had; its records wait on disk
+                }
+                if (store && !queue.empty()) {
+                    lease.reset();  // the connection that held it is gone: taken again, with a new epoch
+                    deliverQueue();
+                }
             }
             if (!lease) {
                 lease = store->acquire(line.name, options_.worker);
@@ -116,8 +156,12 @@ void Worker::watchLine(const PlantLine& line, const std::atomic<bool>& stop) {
                         known.cyclesSinceConfiguration = 0;
                         std::string content = session::datasetJson(*reading.configuration).dump();
                         cycle.configuration = Configuration{d.deviceId, content, contentHash(content), d.lastSeen, ""};
+                        if (store) {  // else the approval known before the store went away
+                            auto approved = store->approval(d.deviceId);
+                            known.approved = approved ? approved->dataset : "";
+                        }
                         std::optional<nlohmann::json> drift;
-                        if (auto approved = store->approval(d.deviceId)) drift = configurationDrift(approved->dataset, *reading.configuration);
+                        if (!known.approved.empty()) drift = configurationDrift(known.approved, *reading.configuration);
                         known.drift = drift.has_value();
                         std::string seen = drift ? drift->dump() : "";
                         if (drift && seen != known.driftSeen) {
@@ -129,13 +173,27 @@ void Worker::watchLine(const PlantLine& line, const std::atomic<bool>& stop) {
                     }
                     d.drift = known.drift;
                 }
-                if (store->record(*lease, cycle)) {
+                if (!queue.empty() || !store) {  // the store is away: later records wait behind the earlier ones
+                    queue.push(lease->epoch, cycle);
+                    ++counts_.queued;
+                    continue;
+                }
+                bool recorded = false;
+                try {
+                    recorded = store->record(*lease, cycle);
+                } catch (const EngineError& e) {
+                    if (!e.connectionLost()) throw;
+                    report(std::string("the store is away, records wait on disk: ") + e.what());
+                    queue.push(lease->epoch, cycle);
+                    ++counts_.queued;
+                    store.reset();
+                    engine.reset();
+                    continue;
+                }
+                if (recorded) {
                     ++counts_.cycles;
                 } else {
-                    ++counts_.refused;
-                    report("the line is no longer this worker's (lease " + std::to_string(lease->epoch) + "); standing by");
-                    lease.reset();
-                    transport.reset();  // never a second master on the loop
+                    loseLine();
                 }
             }
             pauseUnlessStopped(options_.cyclePause, stop);
@@ -145,10 +203,12 @@ void Worker::watchLine(const PlantLine& line, const std::atomic<bool>& stop) {
             pauseUnlessStopped(retry, stop);
         } catch (const EngineError& e) {
             report(std::string("the store: ") + e.what());
-            lease.reset();
-            transport.reset();
             store.reset();
             engine.reset();
+            if (queue.empty()) {
+                lease.reset();
+                transport.reset();
+            }
             pauseUnlessStopped(retry, stop);
         } catch (const session::DatasetError& e) {
             report(std::string("an approved dataset: ") + e.what());

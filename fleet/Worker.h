@@ -5,6 +5,9 @@
 // listed as "not described" and never driven), then, for a described device, what the program
 // that knows the component reads from it (health, dynamic values, the configuration now and then),
 // and drift against the approved dataset. Every cycle of a device is one record under the lease.
+// When the store cannot be reached, the worker goes on polling and keeps its records on disk; when
+// the store is back and the line is still its own (no other worker owned it meanwhile), they are
+// delivered in order, else dropped.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -49,6 +52,8 @@ struct WorkerOptions {
     std::chrono::milliseconds cyclePause{1000};  // between two cycles of a line
     int configurationEvery = 60;  // cycles between configuration reads (besides the first and a changed flag)
     QBXHartComps::hart::HartIpTimeouts timeouts;
+    // Where a line's records wait while the store cannot be reached (RecordQueue).
+    std::filesystem::path queueFolder;
 };
 
 // What a worker did, for its last words and for tests.
@@ -56,6 +61,9 @@ struct WorkerCounts {
     std::atomic<std::int64_t> cycles{0};    // device cycles recorded
     std::atomic<std::int64_t> refused{0};   // records refused because the lease was no longer the line's
     std::atomic<std::int64_t> failures{0};  // device cycles that failed on the wire
+    std::atomic<std::int64_t> queued{0};    // records kept on disk while the store was away
+    std::atomic<std::int64_t> delivered{0}; // of those, delivered when it came back
+    std::atomic<std::int64_t> dropped{0};   // of those, dropped: another worker owned the line meanwhile
 };
 
 class Worker {

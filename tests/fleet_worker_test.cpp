@@ -1,6 +1,6 @@
-// The fleet's worker: the plant file, a device that no component describes, the cycle of a
-// described device with its NE 107 category, drift after a second master's write, and a line
-// owned again when its worker is killed.
+// The fleet's worker: the plant file, a device that no component describes, records kept on disk
+// while the store is away, the cycle of a described device with its NE 107 category, drift after a
+// second master's write, and a line owned again when its worker is killed.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "ddhost_support.h"
 #include "ddsim_support.h"
 #include "fleet/Plant.h"
+#include "fleet/UtcTime.h"
 #include "fleet/Worker.h"
 #include "postgres_support.h"
 
@@ -67,6 +68,7 @@ TEST(FleetWorker, ADeviceNoComponentDescribesIsListedAndNeverDriven) {
     options.engineUrl = url;
     options.worker = "test";
     options.cyclePause = std::chrono::milliseconds(100);
+    options.queueFolder = dir / "queue";
     fleet::Worker worker(fleet::parsePlant(R"({"lines": [{"name": "sim", "url": ")" + sim.url() + R"("}]})"), options,
                          [&] { return std::make_unique<DescribesNothing>(reads); });
     std::atomic<bool> stop{false};
@@ -86,6 +88,45 @@ TEST(FleetWorker, ADeviceNoComponentDescribesIsListedAndNeverDriven) {
     EXPECT_EQ(devices[0].deviceRevision, 2);
     EXPECT_TRUE(devices[0].category.empty());
     EXPECT_TRUE(store.values(devices[0].deviceId).empty());
+}
+
+// The store killed while the worker polls: the worker goes on, keeps its records on disk, and
+// delivers them when the store is back, under a lease that directly follows its own.
+TEST(FleetWorker, RecordsKeptOnDiskWhileTheStoreIsAwayAreDeliveredWhenItReturns) {
+    ddsim_support::Simulator sim;
+    shell_support::TempDir dir;
+    postgres_support::Cluster& cluster = postgres_support::cluster();
+    std::atomic<int> reads{0};
+    fleet::WorkerOptions options;
+    options.engineUrl = cluster.url();
+    options.worker = "test";
+    options.cyclePause = std::chrono::milliseconds(100);
+    options.queueFolder = dir / "queue";
+    fleet::Worker worker(fleet::parsePlant(R"({"lines": [{"name": "sim", "url": ")" + sim.url() + R"("}]})"), options,
+                         [&] { return std::make_unique<DescribesNothing>(reads); });
+    auto waitFor = [](auto done) {
+        for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    std::atomic<bool> stop{false};
+    std::thread running([&] { worker.run(stop); });
+    bool recorded = waitFor([&] { return worker.counts().cycles >= 2; });
+    cluster.kill();
+    std::string killed = fleet::utcNow();
+    bool queued = recorded && waitFor([&] { return worker.counts().queued >= 3; });
+    cluster.restart();
+    bool delivered = queued && waitFor([&] { return worker.counts().delivered >= worker.counts().queued && std::filesystem::is_empty(dir / "queue"); });
+    stop = true;
+    running.join();
+
+    ASSERT_TRUE(recorded && queued && delivered) << "cycles " << worker.counts().cycles << ", queued " << worker.counts().queued
+                                                 << ", delivered " << worker.counts().delivered;
+    EXPECT_EQ(worker.counts().dropped, 0);
+    auto engine = fleet::openEngine(cluster.url());
+    fleet::Store store(*engine);
+    auto devices = store.devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_GT(devices[0].lastSeen, killed) << "the cycles made while the store was away are not in it";
 }
 
 class FleetRun : public ddhost_support::RegisteredHost<FleetRun> {

@@ -24,6 +24,9 @@ public:
     Cluster& operator=(const Cluster&) = delete;
 
     const std::string& url() const { return url_; }
+    // The server stopped at once, as in a crash; then started again on its port.
+    void kill() { run("kill"); }
+    void restart() { run("restart"); }
 
 private:
     std::string run(const char* command) {
@@ -43,9 +46,10 @@ private:
 };
 
 // The process's cluster.
-inline const std::string& clusterUrl() {
-    static Cluster cluster;
-    return cluster.url();
+inline Cluster& cluster() {
+    static Cluster instance;
+    return instance;
 }
+inline const std::string& clusterUrl() { return cluster().url(); }
 
 }  // namespace postgres_support

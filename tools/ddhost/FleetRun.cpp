@@ -128,6 +128,7 @@ int runFleetWorker(Context& context, const Args& args, const std::string& engine
     fleet::WorkerOptions options;
     options.engineUrl = engineUrl;
     options.worker = workerName();
+    options.queueFolder = fleet::fleetStateFolder() / "fleet-queue";
     if (context.timeoutGiven) options.timeouts = context.timeouts;
     fleet::Worker worker(std::move(plant), options, [&context] { return std::make_unique<ComponentReader>(context); });
 

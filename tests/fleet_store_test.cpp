@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "ddhost_support.h"
@@ -32,11 +33,12 @@ CycleRecord cycle(const std::string& deviceId, const std::string& lastSeen, std:
 
 class FleetStore : public ::testing::TestWithParam<fleet::EngineKind> {
 protected:
-    std::unique_ptr<fleet::Engine> connect() {
-        if (GetParam() == fleet::EngineKind::Postgres) return fleet::openEngine(postgres_support::clusterUrl());
-        return fleet::openEngine("sqlite:" + (dir_ / "fleet.db").string());
+    void SetUp() override {
+        url_ = GetParam() == fleet::EngineKind::Postgres ? postgres_support::freshDatabase() : "sqlite:" + (dir_ / "fleet.db").string();
     }
+    std::unique_ptr<fleet::Engine> connect() { return fleet::openEngine(url_); }
     shell_support::TempDir dir_;
+    std::string url_;
 };
 
 // Two workers on one line: the second waits until the first's connection ends, then owns the
@@ -55,7 +57,11 @@ TEST_P(FleetStore, OneOwnerPerLineAndAStaleLeaseCannotWrite) {
     ASSERT_TRUE(a.record(*lease, cycle("6088-E0C8-000001", "2026-12-13T15:00:00.000Z")));
 
     first.reset();  // worker a's connection ends (killed, or its link to the engine lost)
-    auto taken = b.acquire("T-101 loop", "worker-b");
+    std::optional<fleet::Lease> taken;
+    for (int i = 0; i < 100 && !taken; ++i) {  // the server lets go of the lock as it notices the end
+        taken = b.acquire("T-101 loop", "worker-b");
+        if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ASSERT_TRUE(taken);
     EXPECT_GT(taken->epoch, lease->epoch);
 
@@ -186,7 +192,7 @@ TEST(FleetMigrate, SqliteToPostgresAndAgain) {
                                                 {"k1", "6088-E0C8-000001", "category", "{}", "2026-12-13T15:00:00.000Z"}})));
         store.release(*lease);
     }
-    auto to = fleet::openEngine(postgres_support::clusterUrl());
+    auto to = fleet::openEngine(postgres_support::freshDatabase());
     auto copied = fleet::copyStore(*from, *to);
     std::map<std::string, std::int64_t> counts(copied.begin(), copied.end());
     EXPECT_EQ(counts["lines"], 1);

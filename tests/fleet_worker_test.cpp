@@ -25,7 +25,7 @@ TEST(FleetPlant, LinesWithTheirDefaultsAndWhatIsRefused) {
     fleet::Plant plant = fleet::parsePlant(R"({"lines": [
         {"name": "T-101 loop", "url": "serial:///dev/ttyUSB0", "addresses": "1,3,5-7,3", "area": "tank farm"},
         {"url": "serial:///dev/ttyUSB1"},
-        {"url": "hart-ip://10.0.0.5"}]})");
+        {"url": "hart-ip://10.0.0.5:5094"}]})");
     ASSERT_EQ(plant.lines.size(), 3u);
     EXPECT_EQ(plant.lines[0].pollingAddresses, (std::vector<std::uint8_t>{1, 3, 5, 6, 7}));
     EXPECT_EQ(plant.lines[0].area, "tank farm");
@@ -37,10 +37,10 @@ TEST(FleetPlant, LinesWithTheirDefaultsAndWhatIsRefused) {
         "[]",
         R"({"lines": [{"name": "no url"}]})",
         R"({"lines": [{"url": "ftp://x"}]})",
-        R"({"lines": [{"url": "hart-ip://10.0.0.5", "addresses": "0-64"}]})",
-        R"({"lines": [{"url": "hart-ip://10.0.0.5", "addresses": "7-3"}]})",
-        R"({"lines": [{"url": "hart-ip://10.0.0.5", "addresses": "1,,2"}]})",
-        R"({"lines": [{"url": "hart-ip://10.0.0.5"}, {"url": "hart-ip://10.0.0.5"}]})",
+        R"({"lines": [{"url": "hart-ip://10.0.0.5:5094", "addresses": "0-64"}]})",
+        R"({"lines": [{"url": "hart-ip://10.0.0.5:5094", "addresses": "7-3"}]})",
+        R"({"lines": [{"url": "hart-ip://10.0.0.5:5094", "addresses": "1,,2"}]})",
+        R"({"lines": [{"url": "hart-ip://10.0.0.5:5094"}, {"url": "hart-ip://10.0.0.5:5094"}]})",
     };
     for (const char* text : refused) EXPECT_THROW(fleet::parsePlant(text), fleet::PlantError) << text;
 }
@@ -96,9 +96,10 @@ TEST(FleetWorker, RecordsKeptOnDiskWhileTheStoreIsAwayAreDeliveredWhenItReturns)
     ddsim_support::Simulator sim;
     shell_support::TempDir dir;
     postgres_support::Cluster& cluster = postgres_support::cluster();
+    const std::string url = postgres_support::freshDatabase();
     std::atomic<int> reads{0};
     fleet::WorkerOptions options;
-    options.engineUrl = cluster.url();
+    options.engineUrl = url;
     options.worker = "test";
     options.cyclePause = std::chrono::milliseconds(100);
     options.queueFolder = dir / "queue";
@@ -122,7 +123,7 @@ TEST(FleetWorker, RecordsKeptOnDiskWhileTheStoreIsAwayAreDeliveredWhenItReturns)
     ASSERT_TRUE(recorded && queued && delivered) << "cycles " << worker.counts().cycles << ", queued " << worker.counts().queued
                                                  << ", delivered " << worker.counts().delivered;
     EXPECT_EQ(worker.counts().dropped, 0);
-    auto engine = fleet::openEngine(cluster.url());
+    auto engine = fleet::openEngine(url);
     fleet::Store store(*engine);
     auto devices = store.devices();
     ASSERT_EQ(devices.size(), 1u);
@@ -180,7 +181,7 @@ TEST_F(FleetRun, DriftFoundAfterASecondMasterWrites) {
 TEST_F(FleetRun, ALineOwnedAgainWhenItsWorkerIsKilled) {
     ddsim_support::Simulator sim;
     std::string plant = writePlant(R"({"name": "LT-1", "url": ")" + sim.url() + R"("})");
-    const std::string& engineUrl = postgres_support::clusterUrl();
+    const std::string engineUrl = postgres_support::freshDatabase();
     auto start = [&](const char* name) {
         return std::make_unique<ddsim_support::Child>(
             std::vector<std::string>{QBX_DDHOST_PATH, "--registry", registry().string(), "fleet", "run", "--plant", plant,

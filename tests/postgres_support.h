@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "fleet/Engine.h"
+
 namespace postgres_support {
 
 class Cluster {
@@ -51,5 +53,14 @@ inline Cluster& cluster() {
     return instance;
 }
 inline const std::string& clusterUrl() { return cluster().url(); }
+
+// A new, empty database in the process's cluster, for one test; its URL.
+inline std::string freshDatabase() {
+    static int made = 0;
+    std::string name = "test_" + std::to_string(++made);
+    fleet::openEngine(clusterUrl())->execute("CREATE DATABASE " + name);
+    std::string url = clusterUrl();
+    return url.substr(0, url.rfind('/') + 1) + name;
+}
 
 }  // namespace postgres_support

@@ -73,5 +73,8 @@ int runDownload(Context& context, const Args& args);
 int runNew(Context& context, const Args& args);
 int runSet(Context& context, const Args& args);
 int runReport(Context& context, const Args& args);
+int runFleet(Context& context, const Args& args);
+// fleet run: the worker (FleetRun.cpp), on the engine that `engineUrl` names.
+int runFleetWorker(Context& context, const Args& args, const std::string& engineUrl);
 
 }  // namespace ddhost

@@ -82,6 +82,11 @@ constexpr Command commands[] = {
     {"report", "report (FILE | --device URL) [--lang en|de|fr|it|kt] [--pdf OUT.pdf | --html OUT.html]",
      "a printable configuration report: the device, its menu tree with values and units, its status", runReport,
      DeviceUse::Optional},
+    {"fleet", "fleet run --plant FILE [--engine URL] [--seconds N] | fleet (devices | findings | audit) [--engine URL] [--json] | fleet approve (DEVICE-ID | --all) [--engine URL] | fleet engine migrate FROM TO",
+     "the plant's devices watched together: run is a worker that owns the plant file's lines and polls their devices (until SIGTERM, or N seconds); the others read the fleet's store (default: sqlite: $XDG_STATE_HOME/qbx/fleet.db, else "
+     "~/.local/state/qbx/fleet.db; postgresql://... for many workers): the devices found, the findings (drift), the audit "
+     "trail; approve a device's configuration read as its approved dataset; copy a store to another engine",
+     runFleet},
 };
 
 void usage(std::ostream& out) {

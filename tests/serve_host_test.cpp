@@ -414,3 +414,45 @@ TEST(ServeHostOffline, OfflineEditsChangeTheOfflineHostAndSendNothing) {
 }
 
 }  // namespace
+
+// Every value says where it came from and when; a lost device leaves no invented trend sample, and
+// the badge never says "OK" for a device that is not there or not answering.
+TEST(ServeHostValues, ValuesCarryTheirSourceQualityAndTimeAndALostDeviceLeavesAGap) {
+    {
+        memory::Host host;
+        host.load(make<IDDDataModel, shell::DDDataModel>());
+        host.initAll();
+        ServeHost serve(host, kernelInformation());
+        EXPECT_EQ(serve.health("en").body["health"], "not-connected");
+        EXPECT_EQ(serve.variable("level_damping", "en").body["source"], "default");
+        host.makeCurrent();
+    }
+    std::optional<ddsim_support::Simulator> device(std::in_place);
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    ServeHost serve(host, kernelInformation(), nullptr, device->url());
+    serve.connecting();
+    serve.attachDevice(std::make_shared<hart::DeviceLink>(
+        host, std::make_unique<hart::HartIpClient>(hart::parseHartIpUrl(device->url()))));
+
+    const json read = serve.variable("measured_parameter", "en").body;
+    EXPECT_EQ(read["source"], "device");
+    EXPECT_EQ(read["quality"], "good");
+    EXPECT_TRUE(read["time"].is_string() && read["time"].get<std::string>().ends_with("Z")) << read.dump();
+    EXPECT_EQ(serve.write("level_damping", 4, "en").body["variable"]["source"], "write");
+    ASSERT_EQ(serve.trend("en").status, 200);
+    EXPECT_TRUE(serve.trendHistory("en").body["samples"][0]["values"][0]["value"].is_number());
+
+    device.reset();
+    const json trend = serve.trend("en").body;
+    EXPECT_NE(trend["values"][0]["error"], "");
+    const json samples = serve.trendHistory("en").body["samples"];
+    ASSERT_EQ(samples.size(), 2u);
+    for (const json& v : samples[1]["values"]) EXPECT_TRUE(v["value"].is_null()) << "no sample for a failed read: " << v.dump();
+    const json lost = serve.variable("measured_parameter", "en").body;
+    EXPECT_EQ(lost["quality"], "bad");
+    EXPECT_EQ(lost["time"], read["time"]) << "the time stays that of the last read";
+    EXPECT_EQ(serve.health("en").body["health"], "unknown");
+    host.makeCurrent();
+}

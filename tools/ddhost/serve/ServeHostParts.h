@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "session/ValueState.h"
 #include "tools/ddhost/serve/ServeHost.h"
 
 namespace ddhost::serve {
@@ -50,12 +51,13 @@ private:
     std::shared_ptr<QBXHartComps::memory::Device> device_;
 };
 
-// One dataset: its host, the read view of it and its refresh relations.
+// One dataset: its host, the read view of it, where its values came from and its refresh relations.
 struct ServeHost::Values {
     Values(QBXHartComps::memory::Host& host, bool device) : host(host), view(host), device(device) {}
     QBXHartComps::memory::Host& host;
     session::ReadView view;
     bool device;  // a device stands behind these values
+    session::ValueStore states;
     std::map<std::string, std::vector<std::string>> refreshes;  // right-side variable or unit -> items it refreshes
 };
 

@@ -41,8 +41,9 @@ Reply ServeHost::trend(const std::string& language) {
         }
         HostLock lock(*this);
         try {
-            link_->read(name);
+            live_->states.record(host_, link_->read(name));
         } catch (const std::exception& x) {
+            live_->states.bad({name});
             failed[name] = x.what();
         }
         // The page polls the trend for as long as it is open; the server keeps its own log.
@@ -60,7 +61,10 @@ Reply ServeHost::trend(const std::string& language) {
                           {"value", entry.value("value", json())},
                           {"text", entry.value("text", "")},
                           {"error", entry.value("error", "")}});
-        sample.push_back(entry.value("value", json()));
+        // With a device, a value not read now is no sample: the history keeps a gap, never the
+        // last value again. Without one the host's own values are the trend.
+        const bool current = !linked || (!failed.contains(name) && entry.value("quality", "") == "good");
+        sample.push_back(current ? entry.value("value", json()) : json());
         series.push_back({{"name", name}});
     }
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());

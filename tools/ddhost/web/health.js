@@ -4,15 +4,15 @@
 'use strict';
 
 const healthTexts = {
-  en: { ok: 'OK', warning: 'Warning', failure: 'Failure', info: 'Note', pane: 'Device status', none: 'No status bit is set.',
+  en: { ok: 'OK', 'not-connected': 'not connected', unknown: 'unknown', warning: 'Warning', failure: 'Failure', info: 'Note', pane: 'Device status', none: 'No status bit is set.',
     unread: 'status not read' },
-  de: { ok: 'OK', warning: 'Warnung', failure: 'Ausfall', info: 'Hinweis', pane: 'Gerätestatus', none: 'Kein Statusbit gesetzt.',
+  de: { ok: 'OK', 'not-connected': 'nicht verbunden', unknown: 'unbekannt', warning: 'Warnung', failure: 'Ausfall', info: 'Hinweis', pane: 'Gerätestatus', none: 'Kein Statusbit gesetzt.',
     unread: 'Status nicht gelesen' },
-  fr: { ok: 'OK', warning: 'Avertissement', failure: 'Défaillance', info: 'Remarque', pane: 'État de l\'appareil',
+  fr: { ok: 'OK', 'not-connected': 'non connecté', unknown: 'inconnu', warning: 'Avertissement', failure: 'Défaillance', info: 'Remarque', pane: 'État de l\'appareil',
     none: 'Aucun bit d\'état n\'est activé.', unread: 'état non lu' },
-  it: { ok: 'OK', warning: 'Avviso', failure: 'Guasto', info: 'Nota', pane: 'Stato del dispositivo',
+  it: { ok: 'OK', 'not-connected': 'non connesso', unknown: 'sconosciuto', warning: 'Avviso', failure: 'Guasto', info: 'Nota', pane: 'Stato del dispositivo',
     none: 'Nessun bit di stato attivo.', unread: 'stato non letto' },
-  kt: { ok: 'OK', warning: 'keikoku', failure: 'koshou', info: 'oshirase', pane: 'debaisu sute-tasu',
+  kt: { ok: 'OK', 'not-connected': 'setsuzoku nashi', unknown: 'fumei', warning: 'keikoku', failure: 'koshou', info: 'oshirase', pane: 'debaisu sute-tasu',
     none: 'sute-tasu bitto wa arimasenn.', unread: 'sute-tasu mi-yomitori' },
 };
 const healthText = (key) => (healthTexts[state.lang] || healthTexts.en)[key];

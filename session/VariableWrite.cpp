@@ -1,5 +1,7 @@
 #include "session/VariableWrite.h"
 
+#include "session/DeviceContext.h"
+
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -95,8 +97,7 @@ public:
             // The write went out and no well-formed reply came: never sent again, read back instead.
             out_.status = WriteStatus::Unknown;
             out_.message = "no answer to the write of " + name_ + " (" + e.what() + "): it may or may not have been written";
-            readBack();
-            out_.message += "; the device now holds " + shown();
+            tellWhatItHolds("; the device now holds ");
         } catch (const hart::FrameError& e) {
             linkFailed(std::string("a malformed reply: ") + e.what());
         } catch (const hart::LinkError& e) {
@@ -109,6 +110,9 @@ private:
     // Reads what the device holds for the variable and for the values its write command carries
     // besides it that the host has none of; false when the device refused one of those reads.
     bool readFirst() {
+        // What the check depends on (formats, limits, handling, validity) as the device has it.
+        for (const hart::Exchange& e : readContext(host_, *link_, {name_}))
+            if (channel_.exchanged) channel_.exchanged(e);
         if (!readFromDevice(name_)) return false;
         // What the variable's own read did not bring.
         for (const std::string& other : companionsOf(host_, name_))
@@ -172,8 +176,7 @@ private:
                 out_.status = WriteStatus::Unknown;
                 out_.message = "the post-edit method " + method + " of " + name_ + " " + run.outcome +
                                (run.error.empty() ? "" : ": " + run.error) + "; " + name_ + " may not have been written";
-                readBack();
-                out_.message += std::string(link_ ? "; the device now holds " : "; the host holds ") + shown();
+                tellWhatItHolds(link_ ? "; the device now holds " : "; the host holds ");
                 return;
             }
         }
@@ -209,6 +212,7 @@ private:
         out_.status = WriteStatus::Refused;
         out_.message = "the device refused to write " + name_ + ": response code " + std::to_string(code.code) +
                        (code.description.empty() ? "" : " \"" + languageSection(code.description, "en") + "\"");
+        // Refused: the device kept its value, which the host holds unless the read-back tells otherwise.
         readBack();
         out_.message += "; it holds " + shown();
     }
@@ -219,20 +223,34 @@ private:
         if (methodsBegan_) host_.setValue(name_, before_);  // the link restores a direct write itself
     }
 
-    // What the device holds now; without a device the host goes back to its previous value.
-    void readBack() {
+    // Reads the variable again (without a device the host goes back to its previous value); false
+    // when that failed: the host keeps the value it had, and the message says why.
+    bool readBack() {
         if (!link_) {
             host_.setValue(name_, before_);
-            return;
+            return true;
         }
         try {
             for (const hart::Exchange& e : link_->read(name_)) answered(e);
+            return true;
         } catch (const hart::NotCarriedError&) {
             host_.setValue(name_, before_);
         } catch (const std::exception& e) {
             host_.setValue(name_, before_);
             out_.message += "; reading it back failed: " + std::string(e.what());
         }
+        return false;
+    }
+
+    // After a write that may or may not have been carried out: what the device holds now, read
+    // back, or that it is not known.
+    void tellWhatItHolds(const char* holds) {
+        if (readBack()) {
+            out_.message += holds + shown();
+            return;
+        }
+        out_.valueKnown = false;
+        out_.message += "; what the device holds now is not known";
     }
 
     WriteOutcome finish() {

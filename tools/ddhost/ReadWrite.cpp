@@ -2,6 +2,7 @@
 // written to it, with the exchanges that carried it.
 #include <iostream>
 
+#include "session/DeviceContext.h"
 #include "session/VariableWrite.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Names.h"
@@ -62,6 +63,8 @@ int runRead(Context& context, const Args& args) {
     std::size_t identified = 0;
     std::optional<Failure> failure = device.attempt("read", [&] {
         device.link().identify();
+        // The value is shown in the device's format, not in one computed from defaults.
+        ::session::readContext(session.host(), device.link(), {name});
         identified = device.link().log().size();
         device.link().read(name);
     });

@@ -351,3 +351,48 @@ TEST_F(DdhostDevice, AWriteWithoutAnAnswerIsReadBackAndExits6) {
 }
 
 }  // namespace
+
+namespace {
+
+double numberOf(const HostRun& run, const std::string& variable) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return JsonReader::parse(run.out)["values"][variable].number;
+}
+
+}  // namespace
+
+// A one-shot read or write reads the device's context first: the value in the device's display
+// format, an edit checked against the device's edit format and validity, not against defaults.
+TEST_F(DdhostDevice, OneShotCommandsReadTheDevicesContextFirst) {
+    Simulator sim;
+    EXPECT_THAT(device(sim, {"read", "measured_parameter"}).lines(), Contains(HasSubstr("[measured_parameter] = 2.75 m")));
+    HostRun decimals = device(sim, {"write", "display_value_at_20_mA", "4.5"});
+    EXPECT_EQ(decimals.exitCode, 0) << decimals.err;
+    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);
+    HostRun simulated = device(sim, {"write", "simulation_value", "12"});
+    EXPECT_EQ(simulated.exitCode, 0) << simulated.err << "valid while the device simulates";
+}
+
+// Simulation starts from the output as it is and, when it ends, hands the output and the level
+// back to the tank.
+TEST_F(DdhostDevice, LeavingSimulationReturnsToTheProcess) {
+    Simulator sim;
+    const double current = numberOf(device(sim, {"read", "output_current", "--json"}), "output_current");
+    const double level = numberOf(device(sim, {"read", "measured_parameter", "--json"}), "measured_parameter");
+    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);
+    EXPECT_NEAR(numberOf(device(sim, {"read", "simulation_value", "--json"}), "simulation_value"), current, 1e-3);
+
+    struct Case {
+        const char* mode;
+        const char* value;
+        const char* variable;
+        double back;
+    };
+    for (const Case& c : {Case{"3", "20", "output_current", current}, Case{"1", "0", "measured_parameter", level}}) {
+        ASSERT_EQ(device(sim, {"write", "simulation_mode", c.mode}).exitCode, 0) << c.mode;
+        ASSERT_EQ(device(sim, {"write", "simulation_value", c.value}).exitCode, 0) << c.mode;
+        EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), std::stod(c.value), 1e-3) << c.mode;
+        ASSERT_EQ(device(sim, {"write", "simulation_mode", "0"}).exitCode, 0) << c.mode;
+        EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), c.back, 1e-3) << "after mode " << c.mode;
+    }
+}

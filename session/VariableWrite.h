@@ -40,6 +40,9 @@ struct WriteOutcome {
     std::vector<MethodOutcome> postEdit;  // the post-edit methods that ran
     bool hostOnly = false;                // no command of the device carries the variable: the host keeps it
     platform::Variant value;              // what the host holds now
+    // The values sent converted into the unit written with them, one sentence each ("z_distance
+    // sent in the new unit: 0.250 m is 0.820 ft"); the message names them too.
+    std::vector<std::string> converted;
     bool valueKnown = true;               // false: the write may have changed the device's value and it was not read back
 };
 

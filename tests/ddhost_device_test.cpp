@@ -396,3 +396,22 @@ TEST_F(DdhostDevice, LeavingSimulationReturnsToTheProcess) {
         EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), c.back, 1e-3) << "after mode " << c.mode;
     }
 }
+
+// A unit change keeps every length the same length: the value that travels with a new unit in one
+// command is sent converted (and the host says so), the device converts what it stores in a unit
+// written on its own, and what the host shows afterwards is read again, in the new unit.
+TEST_F(DdhostDevice, AUnitChangeKeepsTheQuantities) {
+    Simulator sim;
+    HostRun travelling = device(sim, {"write", "dist_unit", "44"});
+    ASSERT_EQ(travelling.exitCode, 0) << travelling.err;
+    EXPECT_THAT(travelling.lines(), Contains("z_distance sent in the new unit: 0.250 m is 0.820 ft"));
+    EXPECT_NEAR(numberOf(device(sim, {"read", "z_distance", "--json"}), "z_distance"), 0.25 / 0.3048, 1e-4);
+
+    ASSERT_EQ(device(sim, {"write", "select_distance_unit", "44"}).exitCode, 0);
+    EXPECT_NEAR(numberOf(device(sim, {"read", "empty_value", "--json"}), "empty_value"), 5.5 / 0.3048, 1e-3);
+
+    Simulator fresh;
+    HostRun level = device(fresh, {"write", "calibration_unit", "44"});
+    ASSERT_EQ(level.exitCode, 0) << level.err;
+    EXPECT_THAT(level.lines(), Contains(HasSubstr("[measured_parameter] = 9.02 ft"))) << level.out;
+}

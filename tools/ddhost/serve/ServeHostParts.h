@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "session/Refreshes.h"
 #include "session/ValueState.h"
 #include "tools/ddhost/serve/ServeHost.h"
 
@@ -58,7 +59,7 @@ struct ServeHost::Values {
     session::ReadView view;
     bool device;  // a device stands behind these values
     session::ValueStore states;
-    std::map<std::string, std::vector<std::string>> refreshes;  // right-side variable or unit -> items it refreshes
+    session::Refreshes refreshes;
 };
 
 // A method run's outcome with the response codes it reported.

@@ -1,6 +1,7 @@
 #include "session/DeviceContext.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace session {

@@ -146,6 +146,7 @@ std::string DeviceConnection::line(const hart::Exchange& exchange, bool withStat
 
 std::vector<std::string> DeviceConnection::updated(std::size_t from) const {
     std::vector<std::string> names;
+    if (foreign_) return names;
     std::set<std::string> seen;
     const auto& log = link_->log();
     for (std::size_t i = from; i < log.size(); ++i) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "hostlib/HartCodec.h"
+#include "session/CommandLookup.h"
 #include "session/Dataset.h"
 
 namespace session {
@@ -95,12 +97,34 @@ std::vector<std::string> ValueStore::notCurrent() const {
     return out;
 }
 
+std::string ValueStore::primaryVariable(QBXHartComps::memory::Host& host) {
+    {
+        std::lock_guard lock(mutex_);
+        if (primary_) return *primary_;
+    }
+    // Command 1, universal: the PV's unit, then the PV.
+    std::string name;
+    try {
+        const std::vector<std::string> reply = QBXHartComps::hart::carriedBy(inspectCommand(host, host.state().commandName(1))).reply;
+        if (!reply.empty()) name = reply.back();
+    } catch (const std::exception&) {
+        // A device without command 1 has no primary variable to flag.
+    }
+    std::lock_guard lock(mutex_);
+    primary_ = name;
+    return name;
+}
+
 void ValueStore::record(QBXHartComps::memory::Host& host, const std::vector<QBXHartComps::hart::Exchange>& exchanges,
                         Clock::time_point time) {
+    // HART's status byte: bit 7 the device has failed, bit 0 the PV is outside its limits.
+    constexpr std::uint8_t pvInDoubt = 0x81;
     for (const QBXHartComps::hart::Exchange& e : exchanges) {
         auto* command = host.object<QBXHartComps::memory::CommandDefinitionObject>(e.name);
         const bool write = command && command->operation == QBXHartComps::hart::operationWrite;
         write ? written(e.updated, time) : read(e.updated, time);
+        if (e.deviceStatus & pvInDoubt)
+            if (std::string pv = primaryVariable(host); !pv.empty()) bad({pv});
     }
 }
 

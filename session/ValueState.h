@@ -76,16 +76,19 @@ public:
     std::vector<std::string> notCurrent() const;
 
     // Records what the exchanges' replies carried: a write command's (as `host` computed it) as
-    // written, every other as read.
+    // written, every other as read. The primary variable (what command 1 carries) is bad while the
+    // status byte of a reply says the device has failed or the PV is outside its limits.
     void record(QBXHartComps::memory::Host& host, const std::vector<QBXHartComps::hart::Exchange>& exchanges,
                 Clock::time_point time = Clock::now());
 
 private:
     void set(const std::vector<std::string>& names, Source source, std::optional<Clock::time_point> time);
+    std::string primaryVariable(QBXHartComps::memory::Host& host);
     void mark(const std::vector<std::string>& names, Quality quality);
 
     mutable std::mutex mutex_;
     std::map<std::string, ValueState, std::less<>> states_;
+    std::optional<std::string> primary_;  // the primary variable's name, once looked up
 };
 
 // {"value", "source", "quality", "time"}: the value as JSON, the time in UTC or null.

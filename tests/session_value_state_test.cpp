@@ -78,3 +78,26 @@ TEST_F(ValueStateHost, ExchangesRecordAWriteCommandsValuesAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the status byte says the device has failed or the PV is outside its limits, the PV is bad
+// however fresh its read; other values stay good.
+TEST_F(ValueStateHost, ThePrimaryVariableIsBadWhileTheStatusByteDoubtsIt) {
+    for (std::uint8_t status : {std::uint8_t{0x80}, std::uint8_t{0x01}}) {
+        QBXHartComps::hart::Exchange read;
+        read.command = 3;
+        read.name = "read_dynamic_variables_and_pv_current";
+        read.updated = {"measured_parameter", "output_current"};
+        read.deviceStatus = status;
+        ValueStore store;
+        store.record(host, {read});
+        EXPECT_EQ(store.state("measured_parameter").quality, Quality::Bad) << int(status);
+        EXPECT_EQ(store.state("output_current").quality, Quality::Good) << int(status);
+        read.deviceStatus = 0;
+        store.record(host, {read});
+        EXPECT_EQ(store.state("measured_parameter").quality, Quality::Good) << int(status);
+    }
+}
+
+}  // namespace

@@ -63,7 +63,7 @@ Reply ServeHost::trend(const std::string& language) {
                           {"error", entry.value("error", "")}});
         // With a device, a value not read now is no sample: the history keeps a gap, never the
         // last value again. Without one the host's own values are the trend.
-        const bool current = !linked || (!failed.contains(name) && entry.value("quality", "") == "good");
+        const bool current = !linked || !failed.contains(name);
         sample.push_back(current ? entry.value("value", json()) : json());
         series.push_back({{"name", name}});
     }

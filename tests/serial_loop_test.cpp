@@ -146,10 +146,11 @@ TEST_F(SerialLoop, ABurstingDevicesFramesAreNeverTakenForRepliesAndListenDecodes
     const std::string heading =
         "burst frame from manufacturer 0x11, device type 0x0C, device id 0x01E240: command 1 read_pv: response code 0, "
         "device status 0x00";
+    // In the device's display format, which listen reads first.
     EXPECT_EQ(listen.lines(), (std::vector<std::string>{heading, "  CURR CALIBR UNIT [calibration_unit] = 45 \"m\"",
-                                                        "  MEASURED VALUE [measured_parameter] = 3 m", heading,
+                                                        "  MEASURED VALUE [measured_parameter] = 2.75 m", heading,
                                                         "  CURR CALIBR UNIT [calibration_unit] = 45 \"m\"",
-                                                        "  MEASURED VALUE [measured_parameter] = 3 m"}));
+                                                        "  MEASURED VALUE [measured_parameter] = 2.75 m"}));
     HostRun overIp = device(ddsim_support::Simulator().url(), {"listen", "--seconds", "1"});
     EXPECT_EQ(overIp.exitCode, 2);
     EXPECT_THAT(overIp.err, HasSubstr("--device serial:///PATH"));

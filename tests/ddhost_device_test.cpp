@@ -374,7 +374,7 @@ TEST_F(DdhostDevice, OneShotCommandsReadTheDevicesContextFirst) {
 }
 
 // Simulation starts from the output as it is and, when it ends, hands the output and the level
-// back to the tank.
+// back to the tank's process.
 TEST_F(DdhostDevice, LeavingSimulationReturnsToTheProcess) {
     Simulator sim;
     const double current = numberOf(device(sim, {"read", "output_current", "--json"}), "output_current");
@@ -388,7 +388,9 @@ TEST_F(DdhostDevice, LeavingSimulationReturnsToTheProcess) {
         const char* variable;
         double back;
     };
-    for (const Case& c : {Case{"3", "20", "output_current", current}, Case{"1", "0", "measured_parameter", level}}) {
+    // 4 to 20 mA over the span from empty (5.5 m) to full (0.5 m).
+    const double processCurrent = 4 + 16 * level / 5.0;
+    for (const Case& c : {Case{"3", "20", "output_current", processCurrent}, Case{"1", "0", "measured_parameter", level}}) {
         ASSERT_EQ(device(sim, {"write", "simulation_mode", c.mode}).exitCode, 0) << c.mode;
         ASSERT_EQ(device(sim, {"write", "simulation_value", c.value}).exitCode, 0) << c.mode;
         EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), std::stod(c.value), 1e-3) << c.mode;

@@ -46,10 +46,11 @@ std::vector<std::string> ruleInputs(memory::Host& host, const ReadView& view, co
     return {found.begin(), found.end()};
 }
 
-std::vector<hart::Exchange> readContext(memory::Host& host, hart::DeviceLink& link, const std::vector<std::string>& names) {
+std::vector<hart::Exchange> readContext(memory::Host& host, hart::DeviceLink& link, const std::vector<std::string>& names,
+                                        const std::vector<std::string>& known) {
     const ReadView view(host);
     std::vector<hart::Exchange> out;
-    std::set<std::string> read;  // asked for, or carried by a reply
+    std::set<std::string> read(known.begin(), known.end());  // asked for, or carried by a reply
     std::optional<hart::UploadPlan> plan;
     std::vector<std::string> asked = names;
     for (;;) {

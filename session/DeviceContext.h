@@ -20,10 +20,11 @@ std::vector<std::string> ruleInputs(QBXHartComps::memory::Host& host, const Read
 
 // Reads the context of `names` from the device, and the context of what that brought in turn,
 // until nothing new is needed: the values a plain read carries with the cheapest set of the
-// upload plan's reads, the others with their own read. Throws the link's LinkError; the
-// exchanges made, in order.
+// upload plan's reads, the others with their own read; `known` were read just now. Throws the
+// link's LinkError; the exchanges made, in order.
 std::vector<QBXHartComps::hart::Exchange> readContext(QBXHartComps::memory::Host& host,
                                                       QBXHartComps::hart::DeviceLink& link,
-                                                      const std::vector<std::string>& names);
+                                                      const std::vector<std::string>& names,
+                                                      const std::vector<std::string>& known = {});
 
 }  // namespace session

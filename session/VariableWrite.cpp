@@ -121,10 +121,10 @@ private:
     // Reads what the device holds for the variable and for the values its write command carries
     // besides it that the host has none of; false when the device refused one of those reads.
     bool readFirst() {
-        // What the check depends on (formats, limits, handling, validity) as the device has it.
-        for (const hart::Exchange& e : readContext(host_, *link_, {name_}))
-            if (channel_.exchanged) channel_.exchanged(e);
         if (!readFromDevice(name_)) return false;
+        // What the check depends on (formats, limits, handling, validity) as the device has it.
+        for (const hart::Exchange& e : readContext(host_, *link_, {name_}, readNow_))
+            if (channel_.exchanged) channel_.exchanged(e);
         // What the variable's own read did not bring.
         for (const std::string& other : companionsOf(host_, name_))
             if (host_.value(other).isEmpty() && !readFromDevice(other)) return false;
@@ -140,6 +140,7 @@ private:
             return true;  // written only (a polling address, burst settings): no read carries it
         }
         for (const hart::Exchange& e : exchanges) {
+            readNow_.insert(readNow_.end(), e.updated.begin(), e.updated.end());
             ReportedCode code = answered(e);
             if (!code.error) continue;
             out_.status = WriteStatus::Refused;
@@ -314,6 +315,7 @@ private:
 
     Variant before_;
     bool methodsBegan_ = false;
+    std::vector<std::string> readNow_;  // the values the reads before the write carried
     struct Converted {
         std::string variable;
         Variant before;

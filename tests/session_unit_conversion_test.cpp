@@ -25,7 +25,9 @@ TEST(UnitConversion, LengthsAndVolumesConvertWithinTheirQuantityOnly) {
     for (const Case& c : cases) {
         const std::optional<double> got = session::convertUnit(c.value, c.from, c.to);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.from << " -> " << c.to;
-        if (got) EXPECT_NEAR(*got, *c.expected, 1e-9) << c.from << " -> " << c.to;
+        if (got) {
+            EXPECT_NEAR(*got, *c.expected, 1e-9) << c.from << " -> " << c.to;
+        }
     }
 }
 

@@ -60,11 +60,11 @@ std::vector<hart::Exchange> readContext(memory::Host& host, hart::DeviceLink& li
         if (wanted.empty()) return out;
         if (!plan) plan = link.planUpload();
         // The cover search of the upload, for the wanted values only: every other value counts as known.
-        std::vector<std::string> known;
+        std::vector<std::string> notWanted;
         for (const hart::UploadRead& offer : plan->offered)
             for (const std::string& value : offer.carries)
-                if (std::find(wanted.begin(), wanted.end(), value) == wanted.end()) known.push_back(value);
-        for (std::size_t at : hart::cheapestCover(plan->offered, known)) {
+                if (std::find(wanted.begin(), wanted.end(), value) == wanted.end()) notWanted.push_back(value);
+        for (std::size_t at : hart::cheapestCover(plan->offered, notWanted)) {
             const hart::UploadRead& offer = plan->offered[at];
             if (!offer.index.empty()) host.setValue(offer.index, platform::Variant(offer.position));
             out.push_back(link.send(offer.command));

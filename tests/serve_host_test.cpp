@@ -440,9 +440,13 @@ TEST(ServeHostValues, ValuesCarryTheirSourceQualityAndTimeAndALostDeviceLeavesAG
     EXPECT_EQ(read["source"], "device");
     EXPECT_EQ(read["quality"], "good");
     EXPECT_TRUE(read["time"].is_string() && read["time"].get<std::string>().ends_with("Z")) << read.dump();
-    EXPECT_EQ(serve.write("level_damping", 4, "en").body["variable"]["source"], "write");
+    // Confirmed by the write's reply, or read again by the refresh after it.
+    const json written = serve.write("level_damping", 4, "en").body["variable"];
+    EXPECT_NE(written["source"], "default") << written.dump();
+    EXPECT_EQ(written["quality"], "good");
     ASSERT_EQ(serve.trend("en").status, 200);
     EXPECT_TRUE(serve.trendHistory("en").body["samples"][0]["values"][0]["value"].is_number());
+    const json lastRead = serve.variable("measured_parameter", "en").body;
 
     device.reset();
     const json trend = serve.trend("en").body;
@@ -452,7 +456,7 @@ TEST(ServeHostValues, ValuesCarryTheirSourceQualityAndTimeAndALostDeviceLeavesAG
     for (const json& v : samples[1]["values"]) EXPECT_TRUE(v["value"].is_null()) << "no sample for a failed read: " << v.dump();
     const json lost = serve.variable("measured_parameter", "en").body;
     EXPECT_EQ(lost["quality"], "bad");
-    EXPECT_EQ(lost["time"], read["time"]) << "the time stays that of the last read";
+    EXPECT_EQ(lost["time"], lastRead["time"]) << "the time stays that of the last read";
     EXPECT_EQ(serve.health("en").body["health"], "unknown");
     host.makeCurrent();
 }

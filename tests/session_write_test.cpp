@@ -144,10 +144,10 @@ TEST_F(SessionWrite, WithoutADeviceOrWithoutAnAnswer) {
 // names the value the host held before as the device's.
 TEST_F(SessionWrite, AnUnknownOutcomeNamesNoValueThatWasNotRead) {
     connect({"--drop", "34", "--drop", "15"});
-    host.setValue("level_damping", Variant(3.5));
+    host.setValue("level_damping", Variant(3.0));
     session::WriteChannel channel;
     channel.link = link.get();
-    const session::WriteOutcome outcome = session::writeVariable(host, "level_damping", 9.5, channel);
+    const session::WriteOutcome outcome = session::writeVariable(host, "level_damping", 9, channel);
     EXPECT_EQ(outcome.status, WriteStatus::Unknown) << outcome.message;
     EXPECT_FALSE(outcome.valueKnown);
     EXPECT_EQ(outcome.message.find("holds 3"), std::string::npos) << outcome.message;

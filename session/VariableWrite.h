@@ -40,13 +40,17 @@ struct WriteOutcome {
     std::vector<MethodOutcome> postEdit;  // the post-edit methods that ran
     bool hostOnly = false;                // no command of the device carries the variable: the host keeps it
     platform::Variant value;              // what the host holds now
+    // The values sent converted into the unit written with them, one sentence each ("z_distance
+    // sent in the new unit: 0.250 m is 0.820 ft"); the message names them too.
+    std::vector<std::string> converted;
+    bool valueKnown = true;               // false: the write may have changed the device's value and it was not read back
 };
 
 struct WriteChannel {
     // The device; null: the write changes what the host holds and sends nothing.
     QBXHartComps::hart::DeviceLink* link = nullptr;
-    // Read the variable and the values its write command carries besides it from the device first
-    // (a host that has not uploaded them).
+    // Read the variable, its context (session/DeviceContext.h) and the values its write command
+    // carries besides it from the device first (a host that has not uploaded them).
     bool readFirst = false;
     // Each exchange the write itself makes (not those of post-edit method runs).
     std::function<void(const QBXHartComps::hart::Exchange&)> exchanged;

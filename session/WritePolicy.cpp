@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -20,11 +19,7 @@ namespace {
 
 using Result = std::variant<Variant, Rejection>;
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+std::string number(double v) { return NumberFormat::exact(v); }
 
 // Whole numbers beyond this are refused before any conversion (no variable holds more than 3 bytes).
 constexpr double kLargestWhole = 9007199254740992.0;  // 2^53

@@ -140,6 +140,9 @@ TEST_F(DdhostDeviceSession, AForeignDeviceGetsExit6AndNothingAfterCommand0) {
         EXPECT_EQ(r.exitCode, 6) << r.err;
         EXPECT_TRUE(oneLine(r.err)) << r.err;
         EXPECT_THAT(r.err, HasSubstr(both + "no registered component describes it"));
+        // Its command 0 answer means something else than this device's: none of it is shown.
+        EXPECT_THAT(r.out, Not(HasSubstr("[device_type]"))) << r.out;
+        EXPECT_THAT(r.out, Not(HasSubstr("[device_id]"))) << r.out;
         EXPECT_EQ(server.frames(), (std::vector<Bytes>{{0x02, 0x80, 0x00, 0x00, 0x82}}));
     }
 

@@ -351,3 +351,69 @@ TEST_F(DdhostDevice, AWriteWithoutAnAnswerIsReadBackAndExits6) {
 }
 
 }  // namespace
+
+namespace {
+
+double numberOf(const HostRun& run, const std::string& variable) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return JsonReader::parse(run.out)["values"][variable].number;
+}
+
+}  // namespace
+
+// A one-shot read or write reads the device's context first: the value in the device's display
+// format, an edit checked against the device's edit format and validity, not against defaults.
+TEST_F(DdhostDevice, OneShotCommandsReadTheDevicesContextFirst) {
+    Simulator sim;
+    EXPECT_THAT(device(sim, {"read", "measured_parameter"}).lines(), Contains(HasSubstr("[measured_parameter] = 2.75 m")));
+    HostRun decimals = device(sim, {"write", "display_value_at_20_mA", "4.5"});
+    EXPECT_EQ(decimals.exitCode, 0) << decimals.err;
+    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);
+    HostRun simulated = device(sim, {"write", "simulation_value", "12"});
+    EXPECT_EQ(simulated.exitCode, 0) << simulated.err << "valid while the device simulates";
+}
+
+// Simulation starts from the output as it is and, when it ends, hands the output and the level
+// back to the tank's process.
+TEST_F(DdhostDevice, LeavingSimulationReturnsToTheProcess) {
+    Simulator sim;
+    const double current = numberOf(device(sim, {"read", "output_current", "--json"}), "output_current");
+    const double level = numberOf(device(sim, {"read", "measured_parameter", "--json"}), "measured_parameter");
+    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);
+    EXPECT_NEAR(numberOf(device(sim, {"read", "simulation_value", "--json"}), "simulation_value"), current, 1e-3);
+
+    struct Case {
+        const char* mode;
+        const char* value;
+        const char* variable;
+        double back;
+    };
+    // 4 to 20 mA over the span from empty (5.5 m) to full (0.5 m).
+    const double processCurrent = 4 + 16 * level / 5.0;
+    for (const Case& c : {Case{"3", "20", "output_current", processCurrent}, Case{"1", "0", "measured_parameter", level}}) {
+        ASSERT_EQ(device(sim, {"write", "simulation_mode", c.mode}).exitCode, 0) << c.mode;
+        ASSERT_EQ(device(sim, {"write", "simulation_value", c.value}).exitCode, 0) << c.mode;
+        EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), std::stod(c.value), 1e-3) << c.mode;
+        ASSERT_EQ(device(sim, {"write", "simulation_mode", "0"}).exitCode, 0) << c.mode;
+        EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), c.back, 1e-3) << "after mode " << c.mode;
+    }
+}
+
+// A unit change keeps every length the same length: the value that travels with a new unit in one
+// command is sent converted (and the host says so), the device converts what it stores in a unit
+// written on its own, and what the host shows afterwards is read again, in the new unit.
+TEST_F(DdhostDevice, AUnitChangeKeepsTheQuantities) {
+    Simulator sim;
+    HostRun travelling = device(sim, {"write", "dist_unit", "44"});
+    ASSERT_EQ(travelling.exitCode, 0) << travelling.err;
+    EXPECT_THAT(travelling.lines(), Contains("z_distance sent in the new unit: 0.250 m is 0.820 ft"));
+    EXPECT_NEAR(numberOf(device(sim, {"read", "z_distance", "--json"}), "z_distance"), 0.25 / 0.3048, 1e-4);
+
+    ASSERT_EQ(device(sim, {"write", "select_distance_unit", "44"}).exitCode, 0);
+    EXPECT_NEAR(numberOf(device(sim, {"read", "empty_value", "--json"}), "empty_value"), 5.5 / 0.3048, 1e-3);
+
+    Simulator fresh;
+    HostRun level = device(fresh, {"write", "calibration_unit", "44"});
+    ASSERT_EQ(level.exitCode, 0) << level.err;
+    EXPECT_THAT(level.lines(), Contains(HasSubstr("[measured_parameter] = 9.02 ft"))) << level.out;
+}

@@ -154,10 +154,11 @@ TEST_F(SerialLoop, ABurstingDevicesFramesAreNeverTakenForRepliesAndListenDecodes
     const std::string heading =
         "burst frame from manufacturer 0x11, device type 0x0C, device id 0x01E240: command 1 read_pv: response code 0, "
         "device status 0x00";
+    // In the device's display format, which listen reads first.
     EXPECT_EQ(listen.lines(), (std::vector<std::string>{heading, "  CURR CALIBR UNIT [calibration_unit] = 45 \"m\"",
-                                                        "  MEASURED VALUE [measured_parameter] = 3 m", heading,
+                                                        "  MEASURED VALUE [measured_parameter] = 2.75 m", heading,
                                                         "  CURR CALIBR UNIT [calibration_unit] = 45 \"m\"",
-                                                        "  MEASURED VALUE [measured_parameter] = 3 m"}));
+                                                        "  MEASURED VALUE [measured_parameter] = 2.75 m"}));
     HostRun overIp = device(ddsim_support::Simulator().url(), {"listen", "--seconds", "1"});
     EXPECT_EQ(overIp.exitCode, 2);
     EXPECT_THAT(overIp.err, HasSubstr("--device serial:///PATH"));
@@ -247,3 +248,30 @@ TEST_F(SerialLoop, TheRealLineTakesElevenBitsAt1200BaudForEachCharacter) {
 }
 
 }  // namespace
+
+// One device-address grammar: --device URL with address=, or --address, before or after the
+// command, means the same device for every command, also where the device is a side of diff.
+TEST_F(SerialLoop, WhereADeviceOptionStandsDoesNotChangeWhichDeviceItNames) {
+    LoopSimulator loop({"--devices", "2"});
+    const std::string saved = (*dir / "address0.json").string();
+    ASSERT_EQ(device(loop.url(), {"save", saved}).exitCode, 0);
+    const std::vector<std::vector<std::string>> atAddress1 = {
+        {"diff", saved, "--device", loop.url("?address=1")},
+        {"diff", saved, "--device", loop.url(), "--address", "1"},
+        {"--device", loop.url("?address=1"), "diff", saved},
+        {"--address", "1", "diff", saved, "--device", loop.url()},
+    };
+    for (const std::vector<std::string>& args : atAddress1) {
+        HostRun diff = ddhost_support::ddhost(args, registry());
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+        EXPECT_EQ(diff.exitCode, 1) << diff.out << diff.err;
+        EXPECT_THAT(diff.out, HasSubstr("LT-102"));
+    }
+    HostRun same = ddhost_support::ddhost({"diff", saved, "--device", loop.url(), "--address", "0"}, registry());
+    EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
+    HostRun after = ddhost_support::ddhost({"read", "tag", "--device", loop.url(), "--address", "1"}, registry());
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_THAT(after.lines(), Contains("  SET TAG NUMBER [tag] = \"LT-102\""));
+    EXPECT_EQ(ddhost_support::ddhost({"diff", saved, saved, "--address", "1"}, registry()).exitCode, 2)
+        << "an address without a device to apply it to";
+}

@@ -2,6 +2,8 @@
 // written to it, with the exchanges that carried it.
 #include <iostream>
 
+#include "session/DeviceContext.h"
+#include "session/Refreshes.h"
 #include "session/VariableWrite.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Names.h"
@@ -50,6 +52,25 @@ bool refusedFrom(DeviceConnection& device, std::size_t from) {
     return false;
 }
 
+// The values the host holds that the write may have changed (refresh relations, values in a
+// written unit), read again so that none of them is shown as it was before.
+void refreshAfterWrite(Host& host, hart::DeviceLink& link, const std::string& name) {
+    const ::session::Refreshes refreshes = ::session::learnRefreshes(host);
+    auto changed = refreshes.find(name);
+    if (changed == refreshes.end()) return;
+    std::vector<std::string> held;
+    for (const std::string& item : changed->second)
+        if (host.variable(item) && !host.value(item).isEmpty()) held.push_back(item);
+    ::session::readContext(host, link, held);
+    for (const std::string& item : held) {
+        try {
+            link.read(item);
+        } catch (const hart::NotCarriedError&) {
+            // The host's own setting: nothing to read.
+        }
+    }
+}
+
 }  // namespace
 
 int runRead(Context& context, const Args& args) {
@@ -62,6 +83,8 @@ int runRead(Context& context, const Args& args) {
     std::size_t identified = 0;
     std::optional<Failure> failure = device.attempt("read", [&] {
         device.link().identify();
+        // The value is shown in the device's format, not in one computed from defaults.
+        ::session::readContext(session.host(), device.link(), {name});
         identified = device.link().log().size();
         device.link().read(name);
     });
@@ -95,8 +118,11 @@ int runWrite(Context& context, const Args& args) {
         channel.link = &device.link();
         channel.readFirst = true;
         outcome = ::session::writeVariable(host, name, input, channel);
+        if (outcome.status == ::session::WriteStatus::Written && !outcome.hostOnly) refreshAfterWrite(host, device.link(), name);
     });
     show(device, context.out, json, identified);
+    if (!json)
+        for (const std::string& note : outcome.converted) context.out << note << "\n";
     session.reportDiagnostics();
     if (failure) throw *failure;
     // A value that only a host keeps would end with this process.

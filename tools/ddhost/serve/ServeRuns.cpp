@@ -39,6 +39,11 @@ Reply ServeHost::startRun(const std::string& name, Dataset dataset) {
         std::optional<DeviceQueue::Turn> turn;
         if (dataset == Dataset::Live) turn.emplace(device_.user());
         HostLock lock(*this, values->host);
+        // Whatever the run did to the device, the values it did not read back may be out of date.
+        struct MarkStale {
+            Values& values;
+            ~MarkStale() { if (values.device) values.states.allStale(); }
+        } markStale{*values};
         return runLogged(values->host, name, "button").outcome;
     });
     if (!run) return {409, errorBody("a method is running")};

@@ -65,6 +65,8 @@ public:
     std::string unit(const VariableView& v, std::string_view language);
     // Whether `name` is the unit variable of some dependent variable.
     bool isUnitVariable(std::string_view name) const;
+    // The unit variable of variable `name`; empty when it has none.
+    std::string unitVariableOf(const std::string& name) const;
 
 private:
     QBXHartComps::memory::Host& host_;

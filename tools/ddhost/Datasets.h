@@ -21,6 +21,10 @@ session::Dataset deviceDataset(const Context& context, Session& session, DeviceC
 
 // The dataset in `file`; Failure(ExitUsage) with the reader's message when it is refused.
 session::Dataset loadDataset(const std::filesystem::path& file, const session::DatasetComponent& component);
+// The dataset in `file` set in `host` (the file's context) and checked value by value through the
+// write policy there: Failure(ExitUsage) that names every refused value, and nothing is kept.
+session::Dataset openDataset(const std::filesystem::path& file, const session::DatasetComponent& component,
+                             QBXHartComps::memory::Host& host);
 // Failure(ExitFailed) when the file cannot be written.
 void storeDataset(const std::filesystem::path& file, const session::Dataset& dataset);
 

@@ -491,6 +491,31 @@ async function poll() {
   setTimeout(poll, 1000);
 }
 
+// Compares dataset file `body` (named `name`) with the device: the rows that differ, whose file
+// it is, and the server's download plan; whether the device equals the file. `rows` false keeps
+// the table of differences as it is (with the outcomes of a download).
+async function compareWithFile(name, body, rows = true) {
+  const { status, data } = await api('POST', withLang('/api/dataset/compare'), body);
+  if (status !== 200) {
+    $('compare-state').textContent = name + ': ' + data.error;
+    $('download-dataset').hidden = true;
+    return false;
+  }
+  const whose = data.identity.differences.length === 0 ? '' : ' (saved from another device: ' +
+    data.identity.differences.join('; ') + ')';
+  $('compare-state').textContent = name + ': ' +
+    (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ') + whose;
+  state.compared = data.differences;
+  markChangedRows();
+  state.download = { plan: data.plan, identity: data.identity, name, body };
+  $('download-dataset').hidden = data.plan.length === 0 || data.identity.verdict === 'refused';
+  if (rows) $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
+    element('tr', { class: 'changed', dataset: { name: d.name } },
+      element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'),
+      element('td', { class: 'outcome' }))));
+  return data.plan.length === 0;
+}
+
 async function start() {
   const fragment = new URLSearchParams(location.hash.slice(1));
   if (fragment.get('token')) {
@@ -535,42 +560,43 @@ async function start() {
       $('compare-state').textContent = file.name + ': not a dataset: ' + e.message;
       return;
     }
-    const { status, data } = await api('POST', withLang('/api/dataset/compare'), body);
-    if (status !== 200) {
-      $('compare-state').textContent = file.name + ': ' + data.error;
-      return;
-    }
-    $('compare-state').textContent = file.name + ': ' +
-      (data.differences.length === 0 ? 'the same as the device' : data.differences.length + ' differ');
-    state.compared = data.differences;
-    markChangedRows();
-    state.differences = data.differences.filter((d) => d.value !== null);
-    $('download-dataset').hidden = state.differences.length === 0;
-    $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
-      element('tr', { class: 'changed', dataset: { name: d.name } },
-        element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'),
-        element('td', { class: 'outcome' }))));
+    await compareWithFile(file.name, body);
     event.target.value = '';
   });
-  // The file's values to the device, after a confirmation that lists every change; each write
-  // goes through the same write as a Set and shows its outcome on its row.
+  // The file's values to the device in the server's plan (units first, then every value stored in
+  // a unit that changes), after a confirmation that names whose file it is and lists every change;
+  // each write goes through the same write as a Set and shows its outcome on its row. The first
+  // write that does not end written stops it; a compare with the file closes it.
   $('download-dataset').addEventListener('click', async () => {
-    const changes = state.differences;
-    const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
-    if (!window.confirm(`Download ${changes.length} changes to the device?\n\n${list}`)) return;
+    const { plan, identity, name, body } = state.download;
+    const whose = identity.differences.length === 0 ? '' : 'The file was saved from another device:\n' +
+      identity.differences.join('\n') + '\n\n';
+    const list = plan.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
+    if (!window.confirm(`${whose}Download ${plan.length} changes to the device?\n\n${list}`)) return;
+    if (identity.verdict === 'otherDevice' &&
+        !window.confirm('The file belongs to another device (another device id). Download it to this device anyway?')) return;
     $('download-dataset').hidden = true;
-    let refused = 0;
-    for (const [i, d] of changes.entries()) {
-      $('compare-state').textContent = `downloading ${i + 1}/${changes.length}: ${d.label}`;
+    const written = [];
+    let stopped = null;
+    for (const [i, d] of plan.entries()) {
+      $('compare-state').textContent = `downloading ${i + 1}/${plan.length}: ${d.label}`;
       const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
-      const cell = document.querySelector(`#differences tr[data-name="${d.name}"] .outcome`);
-      cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
-      cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
-      if (data.outcome !== 'written') refused += 1;
-      else state.compared = state.compared.filter((c) => c.name !== d.name);
+      const cell = document.querySelector(`#differences tr[data-name="${CSS.escape(d.name)}"] .outcome`);
+      if (cell) {
+        cell.textContent = data.outcome === 'written' ? 'written' : `${data.outcome}: ${data.error ?? data.message ?? ''}`;
+        cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
+      }
+      if (data.outcome !== 'written') {
+        stopped = d;
+        break;
+      }
+      written.push(d.label);
     }
-    markChangedRows();
-    $('compare-state').textContent = `downloaded: ${changes.length - refused} written, ${refused} not written`;
+    const notWritten = plan.filter((d) => !written.includes(d.label)).map((d) => d.label);
+    const equal = await compareWithFile(name, body, false);
+    $('compare-state').textContent = `downloaded: ${written.length} written, ${notWritten.length} not written` +
+      (stopped ? ` (stopped at ${stopped.label}; not written: ${notWritten.join(', ')})` : '') +
+      (equal ? '; the device equals the file' : '; the device does not hold every value of the file');
   });
   // The report opens as a page of its own, to print from there. A server that needs its token
   // gets it in the request's header only: its report comes as a copy, which this page's content

@@ -324,8 +324,12 @@ std::vector<DatasetRefusal> refusedValues(Host& host, const Dataset& dataset) {
         std::string message;
         try {
             const VariableView view = computeVariable(host, name);
+            // A value the device gave for a variable that is not valid (or not writable) where the
+            // file's values stand is kept and never written: no refusal.
             auto checked = checkEdit(view, fileInput(view, v.value));
-            if (auto* rejected = std::get_if<Rejection>(&checked)) message = rejected->message;
+            if (auto* rejected = std::get_if<Rejection>(&checked);
+                rejected && rejected->reason != "invalid" && rejected->reason != "read-only")
+                message = rejected->message;
         } catch (const std::exception& e) {
             message = name + " cannot be checked: " + e.what();
         }

@@ -115,7 +115,8 @@ struct DatasetRefusal {
 nlohmann::json fileInput(const VariableView& variable, const nlohmann::json& value);
 
 // Makes `host` hold `dataset` (applyDataset) and checks each of its values through the write
-// policy in that context; empty when the host can take the whole file. Names that are no
+// policy in that context; empty when the host can take the whole file. A value of a variable that
+// is not valid or not writable there is no refusal: it is kept, and a download leaves it out. Names that are no
 // configuration variable are a DatasetError, as for applyDataset.
 std::vector<DatasetRefusal> refusedValues(QBXHartComps::memory::Host& host, const Dataset& dataset);
 // "NAME: MESSAGE; NAME: MESSAGE", with the file's texts escaped for printing.

@@ -1,5 +1,6 @@
 #include "session/DatasetDownload.h"
 
+#include <algorithm>
 #include <set>
 
 #include "session/Language.h"
@@ -61,6 +62,11 @@ DownloadPlan planDownload(Host& fileContext, const Dataset& wanted, const Datase
     for (const ConfigurationVariable& c : order) {
         const DatasetValue* w = valueOf(wanted, c.name);
         if (!w) continue;
+        VariableView v = computeVariable(fileContext, c.name);
+        if (!v.valid || !v.writable) {
+            plan.skipped.push_back(c.name);
+            continue;
+        }
         const DatasetValue* now = valueOf(device, c.name);
         const std::string unit = view.unitVariableOf(c.name);
         const bool differs = !now || !sameValue(w->value, now->value);
@@ -68,7 +74,6 @@ DownloadPlan planDownload(Host& fileContext, const Dataset& wanted, const Datase
             ++plan.unchanged;
             continue;
         }
-        VariableView v = computeVariable(fileContext, c.name);
         const std::string label = languageSection(v.label, language);
         DownloadStep step{c, label.empty() ? c.name : label, now ? *now : DatasetValue{}, *w,
                           differs ? std::string() : unit};
@@ -99,9 +104,12 @@ std::vector<StepOutcome> writeSteps(Host& deviceHost, const std::vector<Download
     return out;
 }
 
-std::vector<DatasetDifference> remainingDifferences(const Dataset& wanted, const Dataset& device) {
+std::vector<DatasetDifference> remainingDifferences(const Dataset& wanted, const Dataset& device,
+                                                    const std::vector<std::string>& skipped) {
     Dataset given = wanted;
-    std::erase_if(given.configuration, [](const auto& entry) { return entry.second.value.is_null(); });
+    std::erase_if(given.configuration, [&](const auto& entry) {
+        return entry.second.value.is_null() || std::find(skipped.begin(), skipped.end(), entry.first) != skipped.end();
+    });
     std::vector<DatasetDifference> out = compareDatasets(given, device);
     std::erase_if(out, [](const DatasetDifference& d) { return !d.left; });  // only what the file gives
     return out;

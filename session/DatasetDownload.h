@@ -40,6 +40,9 @@ struct DownloadPlan {
     std::vector<DatasetRefusal> refused;  // not empty: the file is refused whole and nothing is planned
     std::vector<DownloadStep> steps;      // in the order they are written
     std::size_t unchanged = 0;
+    // Values of variables that are not valid or not writable where the file's values stand: kept
+    // in the file, never written, and left out of the closing compare.
+    std::vector<std::string> skipped;
 };
 
 // The plan for making the device, whose configuration is `device`, hold `wanted`. `fileContext`
@@ -62,7 +65,9 @@ std::vector<StepOutcome> writeSteps(QBXHartComps::memory::Host& deviceHost, cons
 // Whether an outcome left the step's value on the device.
 bool stepDone(const StepOutcome& outcome);
 
-// The configuration values of `wanted` (those with a value) that `device` does not hold.
-std::vector<DatasetDifference> remainingDifferences(const Dataset& wanted, const Dataset& device);
+// The configuration values of `wanted` (those with a value, but for `skipped`) that `device`
+// does not hold.
+std::vector<DatasetDifference> remainingDifferences(const Dataset& wanted, const Dataset& device,
+                                                    const std::vector<std::string>& skipped);
 
 }  // namespace session

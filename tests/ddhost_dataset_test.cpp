@@ -13,6 +13,7 @@ namespace {
 using ddhost_support::HostRun;
 using ddsim_support::Simulator;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -89,7 +90,7 @@ TEST_F(DdhostDataset, ARefusedFileSendsNoWrite) {
         {edited(saved, "newer.json", [&](nlohmann::json& j) { changed(j); j["schema"] = 2; }),
          "schema version 2 is newer than this host reads (1)"},
         {edited(saved, "limits.json", [&](nlohmann::json& j) { changed(j); j["configuration"]["level_damping"]["value"] = 99999; }),
-         "level_damping: level_damping must be from 0 to 255"},
+         "level_damping 99999: level_damping must be from 0 to 255"},
         {edited(saved, "unknown.json", [&](nlohmann::json& j) { changed(j); j["configuration"]["dummy_float"] = {{"value", 1.0}}; }),
          "dummy_float is not a configuration variable of this component"},
     };
@@ -118,9 +119,17 @@ TEST_F(DdhostDataset, ThePlanWritesAUnitBeforeTheValuesExpressedInIt) {
     });
     HostRun plan = device(sim, {"download", wanted, "--dry-run"});
     EXPECT_EQ(plan.exitCode, 0) << plan.err;
-    EXPECT_THAT(plan.lines(), ElementsAre("plan: 2 changes, 42 unchanged",
-                                          StartsWith("  SELECT DIST.UNIT (select_distance_unit): m -> ft through command 145"),
-                                          StartsWith("  EMPTY CALIBRATION (empty_value): 5.50 m -> 4.00 m through command 145")));
+    // Every value stored in the distance unit is written after it, changed or not: the device
+    // converts what it stores when the unit changes.
+    EXPECT_THAT(plan.lines(),
+                ElementsAre(StartsWith("plan: 6 changes, 37 unchanged, 1 not valid where the file's values stand (simulation_value)"),
+                            StartsWith("  SELECT DIST.UNIT (select_distance_unit): m -> ft through command 145"),
+                            EndsWith("(distance_suppress): 0.00 m -> 0.00 ft through command 145 write_unit_parameter "
+                                     "(again, as select_distance_unit changes)"),
+                            StartsWith("  EMPTY CALIBRATION (empty_value): 5.50 m -> 4.00 ft through command 145"),
+                            EndsWith("(full_value): 0.50 m -> 0.50 ft through command 145 write_unit_parameter "
+                                     "(again, as select_distance_unit changes)"),
+                            HasSubstr("(offset): 0.00 m -> 0.00 ft"), HasSubstr("(window_suppress): 0.00 m -> 0.00 ft")));
 }
 
 TEST_F(DdhostDataset, ARefusedWriteStopsTheDownloadUnlessKeepGoing) {
@@ -136,12 +145,13 @@ TEST_F(DdhostDataset, ARefusedWriteStopsTheDownloadUnlessKeepGoing) {
     HostRun stopped = device(sim, {"download", wanted, "--yes"});
     EXPECT_EQ(stopped.exitCode, 7);
     EXPECT_THAT(stopped.out, HasSubstr("empty_value: refused: the device refused to write empty_value: response code 16 \"Access restricted\""));
-    EXPECT_THAT(stopped.out, HasSubstr("written\t0\nunchanged\t41\nrefused\t1\nnot sent\t2\n"));
+    EXPECT_THAT(stopped.out, HasSubstr("written\t0\nunchanged\t40\nrefused\t1\nnot sent\t2\n"
+                                       "compare: 3 values of the file differ on the device\n  empty_value: 4.0 wanted, 5.50 m on the device\n"));
     EXPECT_EQ(run({"diff", saved.string(), "--device", sim.url()}).exitCode, 0);
 
     HostRun onward = device(sim, {"download", wanted, "--yes", "--keep-going"});
     EXPECT_EQ(onward.exitCode, 7);
-    EXPECT_THAT(onward.out, HasSubstr("message: written\nwritten\t1\nunchanged\t41\nrefused\t2\n"));
+    EXPECT_THAT(onward.out, HasSubstr("message: written\nwritten\t1\nunchanged\t40\nrefused\t2\n"));
     HostRun diff = run({"diff", wanted, "--device", sim.url()});
     EXPECT_EQ(diff.exitCode, 1);
     EXPECT_EQ(diff.lines().size(), 3u) << diff.out;  // the header and the two refused values
@@ -175,7 +185,9 @@ TEST_F(DdhostDataset, ASavedConfigurationDownloadsBackEqualInEveryValue) {
     HostRun after = run({"diff", saved, "--device", sim.url()});
     EXPECT_EQ(after.exitCode, 0) << after.out;
     // Downloaded again, nothing is left to write.
-    EXPECT_THAT(device(sim, {"download", saved, "--dry-run"}).out, StartsWith("plan: 0 changes, 44 unchanged\n"));
+    // simulation_value is not valid while the simulation is off: kept in the file, never written.
+    EXPECT_THAT(device(sim, {"download", saved, "--dry-run"}).out,
+                StartsWith("plan: 0 changes, 43 unchanged, 1 not valid where the file's values stand (simulation_value)\n"));
 }
 
 TEST_F(DdhostDataset, AUnitChangeRewritesEveryValueStoredInIt) {
@@ -190,9 +202,10 @@ TEST_F(DdhostDataset, AUnitChangeRewritesEveryValueStoredInIt) {
 
     HostRun download = device(metres, {"download", saved, "--yes"});
     EXPECT_EQ(download.exitCode, 0) << download.out << download.err;
-    EXPECT_THAT(download.out, HasSubstr("(display_value_at_20_mA): 5 m -> 5 ft through command 35 write_range_values "
-                                        "(again, as calibration_unit changes)"));
-    EXPECT_THAT(download.out, HasSubstr("(type_of_antenna): 0.400 m -> 0.400 ft"));
+    EXPECT_THAT(download.out, HasSubstr("(display_value_at_20_mA): 5.00 m -> 5.00 ft through command 145 "
+                                        "write_unit_parameter (again, as calibration_unit changes)\n"));
+    EXPECT_THAT(download.out, HasSubstr("(type_of_antenna): 0.400 m -> 0.400 ft through post-edit method post_edit_V7H2 "
+                                        "(again, as dist_unit changes)\n"));
     EXPECT_THAT(download.out, HasSubstr("compare: the device equals the file\n"));
     HostRun diff = run({"diff", saved, "--device", metres.url()});
     EXPECT_EQ(diff.exitCode, 0) << diff.out;
@@ -200,9 +213,9 @@ TEST_F(DdhostDataset, AUnitChangeRewritesEveryValueStoredInIt) {
 
 TEST_F(DdhostDataset, AFileIsPlannedInItsOwnContext) {
     Simulator sim;
-    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);
-    const std::filesystem::path saved = *dir / "mode3.json";
+    const std::filesystem::path saved = *dir / "factory.json";
     ASSERT_EQ(device(sim, {"save", saved.string()}).exitCode, 0);
+    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);  // the device simulates the current
     // Mode 1 allows at most 20: refused whole, though mode 3 (the device's) would take 21.
     const std::string inconsistent = edited(saved, "mode1-21.json", [](nlohmann::json& j) {
         j["configuration"]["simulation_mode"]["value"] = 1;
@@ -212,8 +225,8 @@ TEST_F(DdhostDataset, AFileIsPlannedInItsOwnContext) {
     EXPECT_EQ(refused.exitCode, 2) << refused.out;
     EXPECT_THAT(refused.err, HasSubstr("simulation_value 21.0: simulation_value must be"));
     EXPECT_THAT(refused.err, HasSubstr("nothing was written"));
-    EXPECT_EQ(run({"diff", saved.string(), "--device", sim.url()}).exitCode, 0);
-    // Mode 1 with 2.0 is consistent, whatever mode 3 would say of it.
+    EXPECT_THAT(device(sim, {"read", "simulation_mode"}).out, HasSubstr("[simulation_mode] = 3"));
+    // Mode 1 with 2.0 is consistent, whatever mode 3 would say of it (at least 3.8 mA).
     const std::string consistent = edited(saved, "mode1-2.json", [](nlohmann::json& j) {
         j["configuration"]["simulation_mode"]["value"] = 1;
         j["configuration"]["simulation_value"]["value"] = 2.0;
@@ -235,7 +248,7 @@ TEST_F(DdhostDataset, AHalfWrittenDownloadSaysWhatWasWrittenAndRestores) {
     HostRun stopped = device(sim, {"download", wanted, "--yes", "--on-failure", "restore"});
     EXPECT_EQ(stopped.exitCode, 7) << stopped.out << stopped.err;
     EXPECT_THAT(stopped.out, HasSubstr("message: refused: "));
-    EXPECT_THAT(stopped.out, ::testing::MatchesRegex("(.|\n)*\nwritten: calibration_unit, [a-z_0-9, ]*level_damping\n"
+    EXPECT_THAT(stopped.out, ::testing::MatchesRegex("(.|\n)*\nwritten: calibration_unit, [A-Za-z_0-9, ]*level_damping\n"
                                                     "not written: message\n(.|\n)*"));
     EXPECT_THAT(stopped.out, HasSubstr("restore plan: "));
     EXPECT_THAT(stopped.out, HasSubstr("compare: the device equals the values it held before the download\n"));
@@ -245,7 +258,8 @@ TEST_F(DdhostDataset, AHalfWrittenDownloadSaysWhatWasWrittenAndRestores) {
     // Stopped instead: the device is left as the download left it, and says so.
     HostRun left = device(sim, {"download", wanted, "--yes", "--on-failure", "stop"});
     EXPECT_EQ(left.exitCode, 7);
-    EXPECT_THAT(left.out, HasSubstr("compare: 1 value of the file differs on the device\n  message: REFUSED wanted"));
+    EXPECT_THAT(left.out, HasSubstr("compare: 1 value of the file differs on the device\n"
+                                    "  message: REFUSED wanted, SONDREL II SIMULATED DEVICE on the device\n"));
 }
 
 TEST_F(DdhostDataset, ADownloadNamesWhoseFileItIsBeforeAnythingIsSent) {
@@ -311,16 +325,19 @@ TEST_F(DdhostDataset, EveryWayInRefusesAFileWhoseValuesTheWritePolicyRefuses) {
         j["configuration"]["date"]["value"] = "99.99.9999";
     });
     const std::string before = shell_support::readText(bad);
-    const std::vector<std::vector<std::string>> commands = {
-        {"set", bad, "message=HI"},
-        {"report", bad},
-        {"diff", bad, "--device", sim.url()},
-        {"--device", sim.url(), "download", bad, "--dry-run"},
-        {"serve", "--dataset", bad, "--port", "0"},
+    // Commands that send or save the file's values refuse it; those that only show it show it
+    // read-only, with the refusals named.
+    const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+        {{"set", bad, "message=HI"}, 2},
+        {{"--device", sim.url(), "download", bad, "--dry-run"}, 2},
+        {{"serve", "--dataset", bad, "--port", "0"}, 2},
+        {{"report", bad}, 0},
+        {{"diff", bad, "--device", sim.url()}, 1},
     };
-    for (const auto& command : commands) {
+    for (const auto& [command, exitCode] : commands) {
         HostRun r = run(command);
-        EXPECT_EQ(r.exitCode, 2) << command[0] << r.out;
+        EXPECT_EQ(r.exitCode, exitCode) << command[0] << r.err;
+        EXPECT_THAT(r.err, HasSubstr(exitCode == 2 ? "; nothing was written" : " (shown read-only)")) << command[0];
         for (const char* name : {"level_damping 5000:", "tag \"aaaa", "empty_value \"abc\":", "date \"99.99.9999\":"})
             EXPECT_THAT(r.err, HasSubstr(name)) << command[0];
         EXPECT_EQ(shell_support::readText(bad), before) << command[0];

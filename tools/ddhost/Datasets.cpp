@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 
 #include "hostlib/QBXHartComps.h"
 #include "qbx/Version.h"
@@ -73,7 +74,7 @@ session::Dataset loadDataset(const std::filesystem::path& file, const session::D
 }
 
 session::Dataset openDataset(const std::filesystem::path& file, const session::DatasetComponent& component,
-                             QBXHartComps::memory::Host& host) {
+                             QBXHartComps::memory::Host& host, FileUse use) {
     session::Dataset dataset = loadDataset(file, component);
     const std::string name = session::escapeControls(file.string());
     std::vector<session::DatasetRefusal> refused;
@@ -82,11 +83,11 @@ session::Dataset openDataset(const std::filesystem::path& file, const session::D
     } catch (const session::DatasetError& e) {
         throw Failure(ExitUsage, name + ": " + e.what() + "; nothing was written");
     }
-    if (!refused.empty()) {
-        throw Failure(ExitUsage, name + ": " + std::to_string(refused.size()) + " value" + (refused.size() == 1 ? "" : "s") +
-                                     " the write policy refuses: " + session::refusalsText(refused) +
-                                     "; nothing was written");
-    }
+    if (refused.empty()) return dataset;
+    const std::string refusals = name + ": " + std::to_string(refused.size()) + " value" + (refused.size() == 1 ? "" : "s") +
+                                 " the write policy refuses: " + session::refusalsText(refused);
+    if (use == FileUse::Use) throw Failure(ExitUsage, refusals + "; nothing was written");
+    std::cerr << "ddhost: " << refusals << " (shown read-only)\n";
     return dataset;
 }
 

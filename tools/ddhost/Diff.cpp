@@ -27,7 +27,7 @@ session::Dataset datasetOf(const Context& context, const Side& side, std::string
         DeviceConnection device(own, session);
         return deviceDataset(own, session, device, language);
     }
-    session::Dataset file = openDataset(side.name, componentIdentity(own, session), session.host());
+    session::Dataset file = openDataset(side.name, componentIdentity(own, session), session.host(), FileUse::Show);
     session::Dataset shown = session::captureDataset(session.host(), language);
     for (auto& [name, value] : file.configuration)
         if (auto it = shown.configuration.find(name); it != shown.configuration.end()) value = it->second;

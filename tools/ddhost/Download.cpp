@@ -77,7 +77,13 @@ std::string withUnit(const session::DatasetValue& v) {
 std::string plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 void printPlan(std::ostream& out, const session::DownloadPlan& plan) {
-    out << "plan: " << plural(plan.steps.size(), "change") << ", " << plan.unchanged << " unchanged\n";
+    out << "plan: " << plural(plan.steps.size(), "change") << ", " << plan.unchanged << " unchanged";
+    if (!plan.skipped.empty()) {
+        out << ", " << plan.skipped.size() << " not valid where the file's values stand (";
+        for (std::size_t i = 0; i < plan.skipped.size(); ++i) out << (i ? ", " : "") << escapeControls(plan.skipped[i]);
+        out << ")";
+    }
+    out << "\n";
     for (const session::DownloadStep& s : plan.steps) {
         out << "  " << escapeControls(s.label) << " (" << s.variable.name << "): " << withUnit(s.now) << " -> "
             << withUnit(s.wanted) << " through " << s.variable.carrier;
@@ -115,8 +121,10 @@ bool printCompare(std::ostream& out, const std::vector<session::DatasetDifferenc
     out << "compare: " << plural(differences.size(), "value") << " of " << against << " differ"
         << (differences.size() == 1 ? "s" : "") << " on the device\n";
     for (const session::DatasetDifference& d : differences) {
-        out << "  " << d.name << ": " << (d.left ? withUnit(*d.left) : "(none)") << " wanted, "
-            << (d.right ? withUnit(*d.right) : "(none)") << " on the device\n";
+        // The value wanted as the file gives it: a file's own texts are not what the device shows.
+        const nlohmann::json& value = d.left->value;
+        out << "  " << d.name << ": " << escapeControls(value.is_string() ? value.get<std::string>() : value.dump())
+            << " wanted, " << (d.right ? withUnit(*d.right) : "(none)") << " on the device\n";
     }
     return false;
 }
@@ -136,7 +144,7 @@ int runDownload(Context& context, const Args& args) {
     // is not even reached.
     QBXHartComps::memory::Host& fileContext = session.offlineHost();
     fileContext.makeCurrent();
-    const session::Dataset wanted = openDataset(*options.file, componentIdentity(context, session), fileContext);
+    const session::Dataset wanted = openDataset(*options.file, componentIdentity(context, session), fileContext, FileUse::Use);
     host.makeCurrent();
 
     DeviceConnection device(context, session);
@@ -182,6 +190,7 @@ int runDownload(Context& context, const Args& args) {
 
     // A download that stopped midway: what was written and what not, then finish or restore.
     const session::Dataset* target = &wanted;
+    std::vector<std::string> skipped = plan.skipped;
     const char* against = "the file";
     if (written != plan.steps.size() && written != 0) {
         std::string done, open;
@@ -206,6 +215,7 @@ int runDownload(Context& context, const Args& args) {
             const session::Dataset now = reread(context, session, device);
             fileContext.makeCurrent();
             const session::DownloadPlan again = session::planDownload(fileContext, *target, now, "en");
+            skipped = again.skipped;
             host.makeCurrent();
             context.out << (restore ? "restore " : "finish ");
             printPlan(context.out, again);
@@ -222,7 +232,7 @@ int runDownload(Context& context, const Args& args) {
     if (auto failure = device.attempt("download: the closing compare", [&] { after = reread(context, session, device); }))
         throw *failure;
     session.reportDiagnostics();
-    const bool equal = printCompare(context.out, session::remainingDifferences(*target, after), against);
+    const bool equal = printCompare(context.out, session::remainingDifferences(*target, after, skipped), against);
     if (equal && target == &wanted) return ExitOk;
     const std::string what = target == &wanted ? "the device does not hold every value of " + fileName
                              : equal ? "not finished; the device holds the values it held before again"

@@ -28,7 +28,7 @@ int runSet(Context& context, const Args& args) {
     Session session(context, {});
     QBXHartComps::memory::Host& host = session.host();
     // A file whose values the write policy refuses is refused whole: never saved back as if valid.
-    const session::Dataset base = openDataset(args[0], componentIdentity(context, session), host);
+    const session::Dataset base = openDataset(args[0], componentIdentity(context, session), host, FileUse::Use);
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::size_t eq = args[at].find('=');
         if (eq == std::string::npos || eq == 0) throw Failure(ExitUsage, "set: " + args[at] + ": expected NAME=VALUE");

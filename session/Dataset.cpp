@@ -187,8 +187,12 @@ double shortestFloat(double value) {
 }
 
 bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
-    if (a.is_number() && b.is_number() && (a.is_number_float() || b.is_number_float()))
-        return static_cast<float>(a.get<double>()) == static_cast<float>(b.get<double>());
+    if (a.is_number() && b.is_number() && (a.is_number_float() || b.is_number_float())) {
+        const double x = a.get<double>(), y = b.get<double>();
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (!(std::fabs(x) <= largest && std::fabs(y) <= largest)) return x == y;  // no float holds them
+        return static_cast<float>(x) == static_cast<float>(y);
+    }
     return a == b;
 }
 

@@ -397,9 +397,10 @@ TEST_F(DdhostDataset, APdfReportHoldsTheTagTheDeviceIdAndEveryLabelOfTheRootMenu
     ASSERT_EQ(report.exitCode, 0) << report.err;
     const std::string text = pdfText(pdf);
     ASSERT_FALSE(text.empty()) << "pdftotext read nothing from " << pdf;
-    EXPECT_THAT(text, HasSubstr("Tag LT-101"));
-    EXPECT_THAT(text, HasSubstr("Device id 123456"));
-    EXPECT_THAT(text, HasSubstr("Page 1 of "));
+    // The report's own words in the language asked for, as the description's.
+    EXPECT_THAT(text, HasSubstr("Messstelle LT-101"));
+    EXPECT_THAT(text, HasSubstr("Geräte-ID 123456"));
+    EXPECT_THAT(text, HasSubstr("Seite 1 von "));
 
     // Every menu and variable label that `menu root_menu` shows in German (methods are actions, not values).
     HostRun menu = run({"menu", "root_menu", "--lang", "de"});

@@ -15,7 +15,7 @@
 
 #include "ddhost_support.h"
 #include "ddsim_support.h"
-#include "json_reader.h"
+#include "json_support.h"
 #include "shell_support.h"
 
 namespace {
@@ -215,23 +215,23 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     stopCapture(sim.port(), 3);
 
     // What ddhost decoded: the exchanges of the three sessions in order, and the uploaded values.
-    const Json uploaded = json_support::JsonReader::parse(upload.out);
+    const Json uploaded = Json::parse(upload.out);
     std::vector<const Json*> exchanges;
-    for (const Json& e : uploaded["exchanges"].items) exchanges.push_back(&e);
+    for (const Json& e : uploaded.at("exchanges")) exchanges.push_back(&e);
     // A run over the wire starts with an upload of its own, which its output does not list: the
     // same exchanges as the first session's.
     const std::size_t uploadExchanges = exchanges.size();
     for (std::size_t i = 0; i < uploadExchanges; ++i) exchanges.push_back(exchanges[i]);
-    const Json calls = json_support::JsonReader::parse(reset.out);
-    for (const Json& call : calls.items) {
-        if (call.has("exchanges"))
-            for (const Json& e : call["exchanges"].items) exchanges.push_back(&e);
+    const Json calls = Json::parse(reset.out);
+    for (const Json& call : calls) {
+        if (call.contains("exchanges"))
+            for (const Json& e : call.at("exchanges")) exchanges.push_back(&e);
     }
-    const Json readBack = json_support::JsonReader::parse(read.out);
-    for (const Json& e : readBack["exchanges"].items) exchanges.push_back(&e);
-    const Json& values = uploaded["values"];
-    auto value = [&](const std::string& name) { return values[name].number; };
-    auto text = [&](const std::string& name) { return values[name].text; };
+    const Json readBack = Json::parse(read.out);
+    for (const Json& e : readBack.at("exchanges")) exchanges.push_back(&e);
+    const Json& values = uploaded.at("values");
+    auto value = [&](const std::string& name) { return values.at(name).get<double>(); };
+    auto text = [&](const std::string& name) { return values.at(name).get<std::string>(); };
 
     // What tshark decoded: every pass-through message, requests and replies in turn.
     const std::vector<Message> wire = decode(*tshark, dir / "wire.pcapng", sim.port(), "hart_ip.message_id == 3");
@@ -240,15 +240,15 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         const Message& request = wire[2 * i];
         const Message& reply = wire[2 * i + 1];
-        const Json& e = *exchanges[i];
-        SCOPED_TRACE("exchange " + std::to_string(i) + ": command " + std::to_string(int(e["command"].number)));
+        const Json& e = *exchanges.at(i);
+        SCOPED_TRACE("exchange " + std::to_string(i) + ": command " + std::to_string(int(e.at("command").get<double>())));
         EXPECT_EQ(number(request, "hart_ip.message_type"), 0u);
         EXPECT_EQ(number(reply, "hart_ip.message_type"), 1u);
         EXPECT_EQ(number(reply, "hart_ip.transaction_id"), number(request, "hart_ip.transaction_id"));
-        EXPECT_EQ(number(request, "hart_ip.pt.command"), e["command"].number);
-        EXPECT_EQ(number(reply, "hart_ip.pt.command"), e["command"].number);
-        EXPECT_EQ(number(reply, "hart_ip.pt.response_code"), e["responseCode"].number);
-        EXPECT_EQ(number(reply, "hart_ip.pt.device_status"), e["deviceStatus"].number);
+        EXPECT_EQ(number(request, "hart_ip.pt.command"), e.at("command").get<double>());
+        EXPECT_EQ(number(reply, "hart_ip.pt.command"), e.at("command").get<double>());
+        EXPECT_EQ(number(reply, "hart_ip.pt.response_code"), e.at("responseCode").get<double>());
+        EXPECT_EQ(number(reply, "hart_ip.pt.device_status"), e.at("deviceStatus").get<double>());
         firstReply.try_emplace(number(reply, "hart_ip.pt.command"), &reply);
     }
     for (unsigned long command : {0, 1, 2, 3, 12, 13, 14, 15, 16, 38, 48}) {

@@ -153,6 +153,18 @@ TEST_F(ServeHostTest, TheTrendsHistoryIsLabelledInTheLanguageAsked) {
     }
 }
 
+// The report's own words are in the language asked for, its page footer too.
+TEST_F(ServeHostTest, TheReportsOwnWordsAreInTheLanguageAsked) {
+    const std::string english = serve.report("en"), german = serve.report("de");
+    for (const char* text : {"<dt>Device id</dt>", "<h2>Status</h2>", "\"Page \" counter(page) \" of \" counter(pages)",
+                             "<dd>the host's values</dd>"})
+        EXPECT_NE(english.find(text), std::string::npos) << text;
+    for (const char* text : {"<dt>Geräte-ID</dt>", "<h2>Status</h2>", "\"Seite \" counter(page) \" von \" counter(pages)",
+                             "<dd>die Werte des Hosts</dd>"})
+        EXPECT_NE(german.find(text), std::string::npos) << text;
+    EXPECT_EQ(german.find("Device id"), std::string::npos);
+}
+
 TEST_F(ServeHostTest, UnknownItemsAreNotFound) {
     EXPECT_EQ(serve.startRun("no_such_method").status, 404);
     EXPECT_EQ(serve.startRun("z_distance").status, 404);

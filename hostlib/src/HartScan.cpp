@@ -1,6 +1,8 @@
 // The scan of polling addresses with command 0.
 #include "hostlib/HartScan.h"
 
+#include <charconv>
+#include <stdexcept>
 #include <string>
 
 #include "hostlib/HartCodec.h"
@@ -48,17 +50,42 @@ std::optional<PolledDevice> poll(Transport& transport, std::uint8_t pollingAddre
         found.universalRevision = p[6];
         found.deviceId = static_cast<std::uint32_t>(p[11] << 16 | p[12] << 8 | p[13]);
         found.tag = readTag(transport, found);
+        try {
+            found.subDevices =
+                readSubDevices(transport, longAddress(found.identity.manufacturer, found.identity.deviceType, found.deviceId));
+        } catch (const FrameError&) {
+        } catch (const TransportError& e) {
+            if (!e.requestSent()) throw;  // a device that does not answer command 74 is no I/O system
+        }
     }
     return found;
 }
 
-std::vector<PolledDevice> scan(Transport& transport, const ProgressCallback& progress) {
+AddressRange parseAddressRange(std::string_view text) {
+    auto number = [&](std::string_view part) {
+        unsigned v = 0;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size() || v > 63) {
+            throw std::invalid_argument(std::string(text) + ": expected a polling address from 0 to 63, or a range N-M");
+        }
+        return static_cast<std::uint8_t>(v);
+    };
+    const std::size_t dash = text.find('-');
+    AddressRange range;
+    range.first = number(text.substr(0, dash));
+    range.last = dash == std::string_view::npos ? range.first : number(text.substr(dash + 1));
+    if (range.last < range.first) throw std::invalid_argument(std::string(text) + ": the range ends before it starts");
+    return range;
+}
+
+std::vector<PolledDevice> scan(Transport& transport, AddressRange range, const ProgressCallback& progress) {
     std::vector<PolledDevice> found;
-    for (std::uint8_t address = 0; address <= 63; ++address) {
-        if (progress) progress({address, 64, "polling address " + std::to_string(address)});
-        if (auto device = poll(transport, address)) found.push_back(*device);
+    const std::size_t total = range.last - range.first + 1u;
+    for (unsigned address = range.first; address <= range.last; ++address) {
+        if (progress) progress({address - range.first, total, "polling address " + std::to_string(address)});
+        if (auto device = poll(transport, static_cast<std::uint8_t>(address))) found.push_back(*device);
     }
-    if (progress) progress({64, 64, "done"});
+    if (progress) progress({total, total, "done"});
     return found;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +16,9 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+
+#include "hostlib/HartLineTime.h"
 
 namespace QBXHartComps::hart {
 
@@ -33,6 +37,7 @@ constexpr int leastPreambles = 2;
 constexpr std::chrono::milliseconds quietLine{20};
 // The preambles a device may ask for in command 0.
 constexpr int fewestPreambles = 5, mostPreambles = 20;
+static_assert(mostPreambles < mostPreamblesTaken);
 
 bool isDelimiter(std::uint8_t b) {
     const std::uint8_t type = b & 0x07;
@@ -68,6 +73,19 @@ std::uint8_t urlNumber(std::string_view name, std::string_view value, unsigned l
 bool isPseudoTerminal(int fd) {
     struct stat about {};
     return ::fstat(fd, &about) == 0 && S_ISCHR(about.st_mode) && major(about.st_rdev) >= 136 && major(about.st_rdev) <= 143;
+}
+
+// The controlling terminal (/dev/tty), the console, or the terminal this program talks to the
+// user on: never a modem, and its settings are the user's.
+bool isOwnTerminal(int fd) {
+    struct stat about {};
+    if (::fstat(fd, &about) != 0 || !S_ISCHR(about.st_mode)) return false;
+    if (about.st_rdev == makedev(5, 0) || about.st_rdev == makedev(5, 1)) return true;
+    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat user {};
+        if (::isatty(own) && ::fstat(own, &user) == 0 && user.st_rdev == about.st_rdev) return true;
+    }
+    return false;
 }
 
 // Whether `reply` carries the address `request` was sent to, master bit included; a device in
@@ -138,13 +156,21 @@ SerialTransport::SerialTransport(SerialEndpoint endpoint, std::chrono::milliseco
     : endpoint_(std::move(endpoint)), replyTimeout_(replyTimeout) {
     if (endpoint_.preambles) preambles_ = *endpoint_.preambles;
     fd_ = ::open(endpoint_.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) throw TransportError(systemError("cannot open the serial port " + endpoint_.path, errno), false);
-    termios settings{};
-    if (::tcgetattr(fd_, &settings) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        throw TransportError(systemError(endpoint_.path + " is no serial port", error), false);
+    if (fd_ < 0) {
+        if (errno == EBUSY) throw TransportError(endpoint_.path + " is in use by another program", false);
+        throw TransportError(systemError("cannot open the serial port " + endpoint_.path, errno), false);
     }
+    auto refuse = [&](const std::string& why) {
+        ::close(fd_);
+        throw TransportError(why, false);
+    };
+    if (isOwnTerminal(fd_)) refuse(endpoint_.path + " is a terminal of this program's own, not a modem's port");
+    // One master per port: a lock that other programs taking the port the same way respect, and
+    // the terminal's exclusive mode against any other opener.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) refuse(endpoint_.path + " is in use by another program");
+    if (::tcgetattr(fd_, &saved_) != 0) refuse(systemError(endpoint_.path + " is no serial port", errno));
+    ::ioctl(fd_, TIOCEXCL);
+    termios settings = saved_;
     ::cfmakeraw(&settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | CRTSCTS);
     settings.c_cflag |= CS8 | PARENB | PARODD | CREAD | CLOCAL;
@@ -158,54 +184,72 @@ SerialTransport::SerialTransport(SerialEndpoint endpoint, std::chrono::milliseco
     ::cfsetospeed(&settings, B1200);
     if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
         const int error = errno;
-        ::close(fd_);
-        throw TransportError(systemError("cannot set " + endpoint_.path + " to 1200 baud, 8 data bits, odd parity", error),
-                             false);
+        ::ioctl(fd_, TIOCNXCL);
+        refuse(systemError("cannot set " + endpoint_.path + " to 1200 baud, 8 data bits, odd parity", error));
     }
     ::tcflush(fd_, TCIOFLUSH);  // what the line carried before is no answer to us
 }
 
-SerialTransport::~SerialTransport() { ::close(fd_); }
+SerialTransport::~SerialTransport() {
+    // The port as it was found (send() has waited for its last character).
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+}
 
-// Bytes as they come from the port, with a deadline for each.
-struct SerialTransport::Reader {
-    int fd;
-    // The next byte, or nullopt when none comes by `deadline`.
-    std::optional<std::uint8_t> next(Clock::time_point deadline) const {
-        for (;;) {
-            std::uint8_t byte = 0;
-            ssize_t n = ::read(fd, &byte, 1);
-            if (n == 1) return byte;
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                throw TransportError(systemError("cannot read the serial port", errno));
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{fd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(left.count()));
+std::optional<std::uint8_t> SerialTransport::nextByte(Clock::time_point deadline) {
+    for (;;) {
+        if (!pending_.empty()) {
+            const std::uint8_t byte = pending_.front();
+            pending_.pop_front();
+            return byte;
         }
+        // Whatever the port holds comes in one read, so that a flood costs few calls.
+        std::uint8_t buffer[256];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            pending_.insert(pending_.end(), buffer, buffer + n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) throw TransportError(systemError("cannot read the serial port", errno));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd p{fd_, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(left.count()));
     }
-};
+}
 
-std::optional<Bytes> SerialTransport::nextFrame(Clock::time_point deadline, std::chrono::milliseconds gap) {
-    const Reader reader{fd_};
+std::optional<Bytes> SerialTransport::nextFrame(Clock::time_point startBy, Clock::time_point endBy) {
+    endBy = std::max(startBy, endBy);
+    // Within a frame each character follows the one before within the inter-character time-out,
+    // and none comes after `endBy`.
+    auto nextCharacterBy = [&] {
+        return std::min(endBy, Clock::now() + std::chrono::ceil<std::chrono::milliseconds>(interCharacterTimeout));
+    };
     int preambles = 0;
     for (;;) {
-        std::optional<std::uint8_t> b = reader.next(preambles == 0 ? deadline : std::max(deadline, Clock::now() + gap));
-        if (!b) return std::nullopt;
+        std::optional<std::uint8_t> b = nextByte(preambles == 0 ? startBy : nextCharacterBy());
+        if (!b) {
+            if (preambles == 0 || Clock::now() >= startBy) return std::nullopt;
+            preambles = 0;  // preambles that broke off: no frame yet
+            continue;
+        }
         if (*b == preamble) {
-            ++preambles;
+            if (++preambles > mostPreamblesTaken) {
+                throw FrameError("more than " + std::to_string(mostPreamblesTaken) + " preambles: no frame");
+            }
             continue;
         }
         if (preambles < leastPreambles || !isDelimiter(*b)) {
             preambles = 0;  // noise, or a frame whose start was garbled: no frame to take
+            if (Clock::now() >= startBy) return std::nullopt;
             continue;
         }
         Bytes frame{*b};
         const std::size_t header = 1 + ((*b & 0x80) ? 5 : 1) + 2;  // delimiter, address, command, byte count
         std::size_t size = header;
         while (frame.size() < size) {
-            std::optional<std::uint8_t> next = reader.next(Clock::now() + gap);
+            std::optional<std::uint8_t> next = nextByte(nextCharacterBy());
             if (!next) throw FrameError("a frame broke off after " + std::to_string(frame.size()) + " bytes");
             frame.push_back(*next);
             if (frame.size() == header) size = header + frame.back() + 1;
@@ -218,17 +262,34 @@ std::optional<Bytes> SerialTransport::nextFrame(Clock::time_point deadline, std:
 }
 
 void SerialTransport::waitForQuietLine() {
-    for (;;) {
+    // A line that never falls quiet (another master, or a faulty device that keeps sending) ends
+    // the wait after as long as a reply may take.
+    const Clock::time_point giveUp = Clock::now() + replyTimeout_ + std::chrono::ceil<std::chrono::milliseconds>(longestReplyTime);
+    while (Clock::now() < giveUp) {
         try {
-            std::optional<Bytes> frame = nextFrame(Clock::now() + quietLine, quietLine);
+            std::optional<Bytes> frame = nextFrame(std::min(giveUp, Clock::now() + quietLine), giveUp);
             if (!frame) return;
             if ((frame->front() & 0x07) == frameBurst && burst_) burst_(*frame);
             // A request goes out right after the frame, in the gap a burst device leaves for masters.
             return;
         } catch (const FrameError&) {
             // A garbled frame of someone else's: the line is free once it is over.
+            settle();
         }
     }
+    throw TransportError("the line never fell quiet for a request: something on it keeps sending", false);
+}
+
+std::chrono::milliseconds SerialTransport::longestExchange(std::chrono::milliseconds replyTimeout) {
+    const auto quietWait = replyTimeout + longestReplyTime + quietLine;
+    const auto request = characterTime(longestFrame + mostPreambles);
+    return std::chrono::ceil<std::chrono::milliseconds>(quietWait + request + replyTimeout + longestReplyTime);
+}
+
+void SerialTransport::settle() {
+    pending_.clear();
+    ::tcflush(fd_, TCIFLUSH);
+    std::this_thread::sleep_for(quietLine);
 }
 
 void SerialTransport::send(const Bytes& bytes) {
@@ -271,10 +332,17 @@ Bytes SerialTransport::exchange(const Bytes& request) {
     waitForQuietLine();
     Bytes wire(static_cast<std::size_t>(preambles_), preamble);
     wire.insert(wire.end(), frame.begin(), frame.end());
+    const Clock::time_point start = Clock::now();
     send(wire);
-    const Clock::time_point deadline = Clock::now() + replyTimeout_;
+    // The reply starts within the reply time-out of the request's end on the line (a modem may
+    // take the request faster than the line carries it) and ends within the longest reply's time
+    // after that, whatever the peer sends.
+    const Clock::time_point requestOver =
+        std::max(Clock::now(), start + std::chrono::ceil<std::chrono::milliseconds>(characterTime(wire.size())));
+    const Clock::time_point startBy = requestOver + replyTimeout_;
+    const Clock::time_point endBy = startBy + std::chrono::ceil<std::chrono::milliseconds>(longestReplyTime);
     for (;;) {
-        std::optional<Bytes> reply = nextFrame(deadline, replyTimeout_);
+        std::optional<Bytes> reply = nextFrame(startBy, endBy);
         if (!reply) throw TransportError("no answer within " + std::to_string(replyTimeout_.count()) + " ms");
         const std::uint8_t type = reply->front() & 0x07;
         if (type == frameBurst) {
@@ -297,10 +365,12 @@ void SerialTransport::listen(std::chrono::milliseconds duration) {
     const Clock::time_point end = Clock::now() + duration;
     while (Clock::now() < end) {
         try {
-            std::optional<Bytes> frame = nextFrame(end, replyTimeout_);
+            // A frame under way at the end is read to its end, at most the longest reply's time.
+            std::optional<Bytes> frame = nextFrame(end, end + std::chrono::ceil<std::chrono::milliseconds>(longestReplyTime));
             if (frame && (frame->front() & 0x07) == frameBurst && burst_) burst_(*frame);
         } catch (const FrameError&) {
             // A garbled frame is skipped; the next one may be whole.
+            settle();
         }
     }
 }

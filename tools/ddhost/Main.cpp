@@ -61,7 +61,8 @@ constexpr Command commands[] = {
      "with --device: the device's health (OK, warning or failure) and the status bits that are set, from the "
      "status byte and command 48",
      runStatus, DeviceUse::Required},
-    {"scan", "scan", "with --device: which devices answer command 0 at polling addresses 0 to 63, and who they are",
+    {"scan", "scan [--addresses N-M]",
+     "with --device: which devices answer command 0 at polling addresses 0 to 63 (or N to M), and who they are",
      runScan, DeviceUse::Required},
     {"listen", "listen [--frames N] [--seconds S]",
      "with --device serial://...: the burst frames on the loop, decoded, until N frames or S seconds", runListen,
@@ -98,7 +99,7 @@ void usage(std::ostream& out) {
            "                   sending, master=secondary sends as a secondary master\n"
            "  --address N      the device's polling address, 0 to 63 (default 0)\n"
            "  --tag TAG        find the device by its tag (command 11) instead of its polling address\n"
-           "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
+           "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100, on a loop 349)\n"
            "  --set NAME=VALUE (dump, menu, run, serve) a current value, checked as a write's value is\n"
            "  --force          (with --set) sets the values unchecked, as written\n"
            "  --lang CODE      (list, menu, serve, save, diff, report) the language of labels and texts:\n";

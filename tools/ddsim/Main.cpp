@@ -12,6 +12,7 @@
 
 #include "qbx/Version.h"
 #include "tools/ddsim/FactorySettings.h"
+#include "tools/ddsim/Gateway.h"
 #include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Options.h"
 #include "tools/ddsim/Responder.h"
@@ -75,9 +76,14 @@ int run(int argc, char** argv) {
         }
         return 0;
     }
-    ddsim::Responder responder(ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode),
-                               options.faults, options.tank);
-    ddsim::Server server(responder, {options.delayMs, options.line.realTiming}, {options.maxSessions, options.maxIdleMs});
+    std::unique_ptr<ddsim::Responder> responder;
+    if (options.gateway != 0) {
+        responder = std::make_unique<ddsim::Gateway>(options.gateway, options.faults, options.subDeviceFaults, options.tank);
+    } else {
+        responder = std::make_unique<ddsim::Responder>(
+            ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode), options.faults, options.tank);
+    }
+    ddsim::Server server(*responder, {options.delayMs, options.line.realTiming}, {options.maxSessions, options.maxIdleMs});
     try {
         std::uint16_t port = server.listen(options.bindAddress, options.port);
         std::cout << "ddsim listening on " << options.bindAddress << ":" << port << std::endl;

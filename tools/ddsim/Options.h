@@ -1,6 +1,7 @@
 #pragma once
 // The command line of ddsim.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -26,6 +27,8 @@ struct Options {
     bool serial = false;  // on a loop behind a pseudo-terminal instead of HART-IP
     LineOptions line;
     unsigned devices = 1;  // on the loop, at polling addresses 0 to devices - 1
+    unsigned gateway = 0;  // over HART-IP: an I/O system with this many sub-devices; 0: the device itself
+    std::map<unsigned, Faults> subDeviceFaults;  // by sub-device, besides `faults`
     bool help = false;
     bool version = false;
 };

@@ -4,10 +4,13 @@
 // checksum. Burst frames and other masters' requests on the loop are never taken for a reply.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <termios.h>
 
 #include "hostlib/HartTransport.h"
 
@@ -32,8 +35,10 @@ using FrameListener = std::function<void(const Bytes& frame)>;
 
 class SerialTransport final : public Transport {
 public:
-    // Opens the port and sets it to 1200 8O1, raw; throws TransportError (requestSent false).
-    // `replyTimeout`: how long a reply may take to start, and the longest gap within it.
+    // Opens the port, alone (a lock and the terminal's exclusive mode: a port that another
+    // program holds is refused, as is this program's own terminal), and sets it to 1200 8O1, raw;
+    // the settings it had come back at close. Throws TransportError (requestSent false).
+    // `replyTimeout`: how long a reply may take to start once the request has crossed the line.
     SerialTransport(SerialEndpoint endpoint, std::chrono::milliseconds replyTimeout);
     ~SerialTransport() override;
     SerialTransport(const SerialTransport&) = delete;
@@ -50,19 +55,33 @@ public:
     void listen(std::chrono::milliseconds duration);
 
     int preambles() const { return preambles_; }
+    // The longest exchange() may take, whatever the line carries: a wait for a quiet line, the
+    // longest request, the reply time-out and the longest reply.
+    static std::chrono::milliseconds longestExchange(std::chrono::milliseconds replyTimeout);
+    std::chrono::milliseconds longestExchange() const { return longestExchange(replyTimeout_); }
 
 private:
-    struct Reader;
-    // The next complete frame, its first byte by `deadline`, a gap of at most `gap` between its bytes;
-    // nullopt when the line stays quiet. Throws FrameError for a garbled one.
-    std::optional<Bytes> nextFrame(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds gap);
+    using Clock = std::chrono::steady_clock;
+    // The next byte from the port, or nullopt when none comes by `deadline`.
+    std::optional<std::uint8_t> nextByte(Clock::time_point deadline);
+    // The next complete frame: its first preamble by `startBy`, each character within the
+    // inter-character time-out of the one before, all of it by `endBy`; nullopt when the line
+    // stays quiet. Throws FrameError for a garbled one, one that breaks off, or more preambles
+    // than a frame has.
+    std::optional<Bytes> nextFrame(Clock::time_point startBy, Clock::time_point endBy);
+    // Returns once the line is quiet or a frame on it has ended; throws TransportError (nothing
+    // sent) when it does not fall quiet within a reply's longest time.
     void waitForQuietLine();
+    // After a garbled frame or a flood: what came so far dropped, a quiet time waited.
+    void settle();
     void send(const Bytes& bytes);
     void learnPreambles(const Bytes& request, const Bytes& reply);
 
     SerialEndpoint endpoint_;
     std::chrono::milliseconds replyTimeout_;
     int fd_ = -1;
+    termios saved_{};                 // the port's settings as found, restored at close
+    std::deque<std::uint8_t> pending_;  // read from the port, not taken yet
     int preambles_ = 5;
     FrameListener burst_;
 };

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "qbx/Version.h"
 #include "session/Language.h"
+#include "session/TextEscape.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Commands.h"
 
@@ -262,10 +263,11 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const Failure& f) {
-        std::cerr << "ddhost: " << f.what() << "\n";
+        // Messages name texts of files, devices and arguments: none reaches the terminal raw.
+        std::cerr << "ddhost: " << session::escapeControls(f.what()) << "\n";
         return f.code();
     } catch (const std::exception& e) {
-        std::cerr << "ddhost: " << e.what() << "\n";
+        std::cerr << "ddhost: " << session::escapeControls(e.what()) << "\n";
         return ExitFailed;
     } catch (...) {
         std::cerr << "ddhost: unexpected failure\n";

@@ -76,12 +76,7 @@ int runReport(Context& context, const Args& args) {
     session.host().record(false);
     const session::DatasetComponent component = componentIdentity(context, session);
     if (file) {
-        const session::Dataset dataset = loadDataset(*file, component);
-        try {
-            session::applyDataset(session.host(), dataset);
-        } catch (const session::DatasetError& e) {
-            throw Failure(ExitUsage, file->string() + ": " + e.what());
-        }
+        const session::Dataset dataset = openDataset(*file, component, session.host(), FileUse::Show);
         for (const auto& [name, value] : dataset.snapshot)
             if (session.host().variable(name)) session.host().setValue(name, session::valueVariant(value.value));
         source = file->string() + (dataset.device.when.empty() ? "" : ", saved " + dataset.device.when);

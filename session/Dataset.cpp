@@ -314,6 +314,10 @@ std::optional<int> optionalWhole(const nlohmann::json& object, const char* key, 
 
 }  // namespace
 
+ValueOrigin heldByDevice(const DatasetValue& value) {
+    return value.source == "device" || value.source == "write" ? ValueOrigin::HeldByDevice : ValueOrigin::Typed;
+}
+
 nlohmann::json fileInput(const VariableView& variable, const nlohmann::json& value) {
     if (variable.kind == TypeFloat && value.is_number_float()) return shortestFloat(value.get<double>());
     return value;
@@ -330,7 +334,7 @@ std::vector<DatasetRefusal> refusedValues(Host& host, const Dataset& dataset) {
             const VariableView view = computeVariable(host, name);
             // A value the device gave for a variable that is not valid (or not writable) where the
             // file's values stand is kept and never written: no refusal.
-            auto checked = checkEdit(view, fileInput(view, v.value));
+            auto checked = checkEdit(view, fileInput(view, v.value), heldByDevice(v));
             if (auto* rejected = std::get_if<Rejection>(&checked);
                 rejected && rejected->reason != "invalid" && rejected->reason != "read-only")
                 message = rejected->message;

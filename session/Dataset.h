@@ -16,6 +16,7 @@
 
 #include "hostlib/MemoryHost.h"
 #include "session/ReadView.h"
+#include "session/WritePolicy.h"
 
 namespace session {
 
@@ -113,6 +114,8 @@ struct DatasetRefusal {
 // The input the write policy takes for a file's value of `variable`: a float as its shortest
 // decimal (a device's 0.30000001192092896 is the 0.3 it was given), anything else as it is.
 nlohmann::json fileInput(const VariableView& variable, const nlohmann::json& value);
+// Whether a file's value is one a device held (saved from it), which a download restores as it is.
+ValueOrigin heldByDevice(const DatasetValue& value);
 
 // Makes `host` hold `dataset` (applyDataset) and checks each of its values through the write
 // policy in that context; empty when the host can take the whole file. A value of a variable that

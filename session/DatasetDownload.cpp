@@ -94,7 +94,9 @@ std::vector<StepOutcome> writeSteps(Host& deviceHost, const std::vector<Download
                                     bool keepGoing, const std::function<void(const StepOutcome&)>& written) {
     std::vector<StepOutcome> out;
     for (const DownloadStep& step : steps) {
-        StepOutcome o{&step, writeVariable(deviceHost, step.variable.name, step.wanted.value, channel), false};
+        WriteChannel stepChannel = channel;
+        stepChannel.origin = heldByDevice(step.wanted);
+        StepOutcome o{&step, writeVariable(deviceHost, step.variable.name, step.wanted.value, stepChannel), false};
         // What the device answered with (its reply, or the read-back after a refusal) against the file.
         o.readBackEqual = sameValue(valueJson(o.outcome.value), step.wanted.value);
         out.push_back(o);

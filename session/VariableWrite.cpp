@@ -88,7 +88,7 @@ public:
         try {
             if (link_ && channel_.readFirst && !readFirst()) return finish();
             VariableView view = computeVariable(host_, name_);
-            auto checked = checkEdit(view, input);
+            auto checked = checkEdit(view, input, channel_.origin);
             if (auto* rejected = std::get_if<Rejection>(&checked)) {
                 out_.status = WriteStatus::Rejected;
                 out_.rejection = *rejected;

@@ -56,6 +56,8 @@ struct WriteChannel {
     std::function<void(const QBXHartComps::hart::Exchange&)> exchanged;
     // Runs a post-edit method; by default session::runMethod.
     std::function<MethodOutcome(const std::string&)> runMethod;
+    // Typed by a user, or a value the device held that is being restored (WritePolicy.h).
+    ValueOrigin origin = ValueOrigin::Typed;
 };
 
 // Checks `input` against variable `name` as computed now and writes it through `channel`. The

@@ -356,7 +356,7 @@ namespace {
 
 double numberOf(const HostRun& run, const std::string& variable) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    return JsonReader::parse(run.out)["values"][variable].number;
+    return Json::parse(run.out).at("values").at(variable).get<double>();
 }
 
 }  // namespace

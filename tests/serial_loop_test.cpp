@@ -206,7 +206,10 @@ TEST_F(SerialLoop, AFloodOfPreamblesEndsEveryCommandWithinItsDeadline) {
         // A read's identity exchange with its retries.
         {{"--timeout", "200", "read", "tag"}, 6, 4 * exchange},
         {{"--timeout", "200", "scan", "--addresses", "0-3"}, 6, 4 * exchange},
-        {{"listen", "--seconds", "1"}, 0, 1s + std::chrono::ceil<std::chrono::milliseconds>(QBXHartComps::hart::longestReplyTime)},
+        // listen reads the device's context first (the identity exchange with its retries), then listens.
+        {{"--timeout", "200", "listen", "--seconds", "1"},
+         0,
+         4 * exchange + 1s + std::chrono::ceil<std::chrono::milliseconds>(QBXHartComps::hart::longestReplyTime)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[c.args.size() > 2 ? 2 : 0]);

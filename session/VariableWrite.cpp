@@ -62,9 +62,10 @@ std::vector<std::string> companionsOf(Host& host, const std::string& name) {
         if (carried.index == name) continue;
         const auto elements = elementsOf(host, carried.index);
         const Variant before = host.value(carried.index);
+        const std::string& commandName = command;  // a lambda cannot capture a structured binding (C++20 in clang 14)
         auto requestAt = [&](Int16 position) {
             host.setValue(carried.index, Variant(position));
-            std::vector<std::string> request = hart::carriedBy(computed(command)).request;
+            std::vector<std::string> request = hart::carriedBy(computed(commandName)).request;
             std::erase(request, carried.index);
             return request;
         };

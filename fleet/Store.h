@@ -35,7 +35,7 @@ struct DeviceRecord {
     int deviceType = 0;
     int deviceRevision = 0;
     bool described = false;  // a registered component describes it; one that none describes is never driven
-    std::string category;    // NE 107: "Failure", "Function check", "Out of specification", "Maintenance required", "Good"; empty when not described
+    std::string category;    // its NE 107 category as session::ne107Name names it; empty when not described
     bool drift = false;      // its configuration differs from its approved dataset
     std::string lastSeen;
 };

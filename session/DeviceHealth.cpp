@@ -38,7 +38,7 @@ Ne107 categoryOf(Severity severity, BitEnumValueObject* entry) {
         auto* output = state<OutputClassObject>(item);
         if (!output) continue;
         if (output->flags[outputFlagMode]) category = std::max(category, Ne107::FunctionCheck);
-        if (output->flags[outputFlagUnreliable]) category = std::max(category, Ne107::OutOfSpecification);
+        if (output->flags[outputFlagUnreliable]) category = std::max(category, Ne107::OutOfLimits);
     }
     return category;
 }
@@ -96,7 +96,7 @@ std::string_view ne107Name(Ne107 category) {
     switch (category) {
         case Ne107::Good: return "Good";
         case Ne107::MaintenanceRequired: return "Maintenance required";
-        case Ne107::OutOfSpecification: return "Out of specification";
+        case Ne107::OutOfLimits: return "Out of limits";
         case Ne107::FunctionCheck: return "Function check";
         case Ne107::Failure: return "Failure";
     }

@@ -19,9 +19,9 @@ std::string_view severityName(Severity severity);
 
 // The categories of NAMUR NE 107, ordered: a device's category is the most severe of its
 // conditions'. Good: no condition that NE 107 signals.
-enum class Ne107 { Good, MaintenanceRequired, OutOfSpecification, FunctionCheck, Failure };
+enum class Ne107 { Good, MaintenanceRequired, OutOfLimits, FunctionCheck, Failure };
 
-// "Good", "Maintenance required", "Out of specification", "Function check", "Failure".
+// "Good", "Maintenance required", "Out of limits" (NE 107's S), "Function check", "Failure".
 std::string_view ne107Name(Ne107 category);
 
 // One bit that is set.
@@ -50,7 +50,8 @@ std::vector<std::string> additionalStatusVariables();
 // every other bit is a warning. Its NE 107 category follows from the same classes: a failure is
 // Failure; information is Good; a warning whose output class says the output is held in a mode
 // (fixed, manual) is Function check, one whose output class says the output is not reliable (out of
-// limits, saturated) is Out of specification, any other warning Maintenance required. The caller must make `host` current on its thread.
+// limits, saturated) is Out of limits, any other warning Maintenance required. The caller must make
+// `host` current on its thread.
 DeviceHealth deviceHealth(QBXHartComps::memory::Host& host);
 
 }  // namespace session

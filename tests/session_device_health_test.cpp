@@ -37,7 +37,7 @@ const HealthCase healthCases[] = {
      {{"device_status", 0x01, Severity::Warning}, {"device_status", 0x80, Severity::Failure}}},
     {"loop current fixed", {{"device_status", 0x08}}, Severity::Warning, Ne107::FunctionCheck,
      {{"device_status", 0x08, Severity::Warning}}},
-    {"the primary variable out of limits", {{"device_status", 0x01}}, Severity::Warning, Ne107::OutOfSpecification,
+    {"the primary variable out of limits", {{"device_status", 0x01}}, Severity::Warning, Ne107::OutOfLimits,
      {{"device_status", 0x01, Severity::Warning}}},
     {"loop current saturated and fixed: the check comes first", {{"device_status", 0x0C}}, Severity::Warning,
      Ne107::FunctionCheck, {{"device_status", 0x04, Severity::Warning}, {"device_status", 0x08, Severity::Warning}}},

@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 
 #include "fleet/Schema.h"
-#include "fleet/UtcTime.h"
+#include "session/Timestamps.h"
 
 namespace fleet {
 
@@ -77,7 +77,7 @@ std::optional<Lease> Store::acquire(const std::string& line, const std::string& 
     try {
         auto rows = inTransaction(engine_, [&] {
             return engine_.query("UPDATE lines SET epoch = epoch + 1, owner = $2, owned_since = $3 WHERE name = $1 RETURNING epoch",
-                                 {line, worker, utcNow()});
+                                 {line, worker, session::utcNow()});
         });
         if (rows.empty()) {
             engine_.unlock(key);
@@ -187,7 +187,7 @@ bool Store::approve(const std::string& deviceId, const std::string& who, const s
         "INSERT INTO approvals (device_id, dataset, hash, approved_by, approved_at) VALUES ($1, $2, $3, $4, $5) "
         "ON CONFLICT (device_id) DO UPDATE SET dataset = excluded.dataset, hash = excluded.hash, "
         "approved_by = excluded.approved_by, approved_at = excluded.approved_at",
-        {deviceId, content, contentHash(content), who, utcNow()});
+        {deviceId, content, contentHash(content), who, session::utcNow()});
     return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "fleet/Drift.h"
 #include "fleet/RecordQueue.h"
-#include "fleet/UtcTime.h"
+#include "session/Timestamps.h"
 #include "wire/HartDeviceUrl.h"
 
 namespace fleet {
@@ -133,7 +133,7 @@ void Worker::watchLine(const PlantLine& line, const std::atomic<bool>& stop) {
                 d.deviceType = polled->identity.deviceType;
                 d.deviceRevision = polled->identity.deviceRevision;
                 d.described = reader->describes(polled->identity);
-                d.lastSeen = utcNow();
+                d.lastSeen = session::utcNow();
                 if (d.described) {
                     bool withConfiguration = !known.configurationRead || known.configurationChanged ||
                                              ++known.cyclesSinceConfiguration >= options_.configurationEvery;
@@ -148,7 +148,7 @@ void Worker::watchLine(const PlantLine& line, const std::atomic<bool>& stop) {
                         continue;
                     }
                     d.category = reading.category;
-                    d.lastSeen = utcNow();
+                    d.lastSeen = session::utcNow();
                     cycle.values = std::move(reading.values);
                     known.configurationChanged = reading.configurationChanged;
                     if (reading.configuration) {

@@ -16,6 +16,7 @@
 
 #include "hostlib/MemoryHost.h"
 #include "session/ReadView.h"
+#include "session/Timestamps.h"
 #include "session/WritePolicy.h"
 
 namespace session {
@@ -60,8 +61,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Now in UTC, as "2026-12-13T07:55:00.123Z".
-std::string utcNow();
 
 // The shortest decimal that reads back to the 4-byte float nearest `value`: what a device that
 // stores 0.3 as 0.30000001192092896 was given. Values beyond a float's range stay as they are.

@@ -14,10 +14,9 @@
 
 #include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
+#include "session/Timestamps.h"
 
 namespace session {
-
-using Clock = std::chrono::system_clock;
 
 enum class Source {
     Default,  // the component's value, never read
@@ -47,10 +46,6 @@ struct ValueState {
     bool doubtful() const { return quality != Quality::Good || (source != Source::Device && source != Source::Write); }
 };
 
-// "2026-12-13T15:04:05.123Z".
-std::string isoTime(Clock::time_point time);
-// Local "HH:MM:SS", where a person reads it.
-std::string clockTime(Clock::time_point time);
 
 // The state of every variable that left its default, by variable name. Safe to use from several
 // threads.

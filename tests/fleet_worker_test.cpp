@@ -13,7 +13,7 @@
 #include "ddhost_support.h"
 #include "ddsim_support.h"
 #include "fleet/Plant.h"
-#include "fleet/UtcTime.h"
+#include "session/Timestamps.h"
 #include "fleet/Worker.h"
 #include "postgres_support.h"
 
@@ -113,7 +113,7 @@ TEST(FleetWorker, RecordsKeptOnDiskWhileTheStoreIsAwayAreDeliveredWhenItReturns)
     std::thread running([&] { worker.run(stop); });
     bool recorded = waitFor([&] { return worker.counts().cycles >= 2; });
     cluster.kill();
-    std::string killed = fleet::utcNow();
+    std::string killed = session::utcNow();
     bool queued = recorded && waitFor([&] { return worker.counts().queued >= 3; });
     cluster.restart();
     bool delivered = queued && waitFor([&] { return worker.counts().delivered >= worker.counts().queued && std::filesystem::is_empty(dir / "queue"); });

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <thread>
 
-#include "fleet/UtcTime.h"
+#include "session/Timestamps.h"
 #include "fleet/Worker.h"
 #include "session/DeviceHealth.h"
 #include "tools/ddhost/Datasets.h"
@@ -63,7 +63,7 @@ public:
         reading.category = std::string(session::ne107Name(session::deviceHealth(host).category));
         reading.configurationChanged = (dynamic.deviceStatus & configurationChangedBit) != 0 ||
                                        (status.deviceStatus & configurationChangedBit) != 0;
-        std::string now = fleet::utcNow();
+        std::string now = session::utcNow();
         session::Dataset captured = session::captureDataset(host, "en");
         auto held = [&](const std::string& name) -> const session::DatasetValue* {
             for (const auto* values : {&captured.snapshot, &captured.configuration}) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/ddsim/Session.h"
+#include "tools/ddsim/Sockets.h"
 
 namespace ddsim {
 
@@ -22,7 +23,6 @@ constexpr int retryAfterMs = 100;
 constexpr int handshakeMs = 10000;
 constexpr std::uint8_t tlsHandshakeRecord = 0x16;
 
-[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 }  // namespace
 
 Server::Server(Responder& responder, ReplyTiming timing, SessionLimits limits, Security security)
@@ -34,23 +34,11 @@ Server::~Server() {
 }
 
 std::uint16_t Server::listen(const std::string& address, std::uint16_t port) {
+    socket_ = boundSocket(address, port, SOCK_STREAM);
     sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1) {
-        errno = EINVAL;
-        fail("not an IPv4 address: " + address);
-    }
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) fail("socket");
-    int yes = 1;
-    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-        fail("cannot bind " + address + ":" + std::to_string(port));
-    }
-    if (::listen(socket_, SOMAXCONN) != 0) fail("listen");
+    if (::listen(socket_, SOMAXCONN) != 0) failWithErrno("listen");
     socklen_t size = sizeof at;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&at), &size) != 0) fail("getsockname");
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&at), &size) != 0) failWithErrno("getsockname");
     return ntohs(at.sin_port);
 }
 
@@ -59,7 +47,7 @@ void Server::serve(int stopFd) {
         pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            fail("poll");
+            failWithErrno("poll");
         }
         if (fds[1].revents != 0) break;
         int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);

@@ -10,13 +10,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "tools/ddsim/Sockets.h"
+
 namespace ddsim {
 
 namespace {
 constexpr int sweepMs = 200;  // how often idle sessions are looked for while no datagram comes
 constexpr std::size_t largestDatagram = 0xFFFF;
-
-[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 }  // namespace
 
 UdpServer::UdpServer(Responder& responder, ReplyTiming timing, SessionLimits limits)
@@ -27,18 +27,7 @@ UdpServer::~UdpServer() {
 }
 
 void UdpServer::listen(const std::string& address, std::uint16_t port) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1) {
-        errno = EINVAL;
-        fail("not an IPv4 address: " + address);
-    }
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) fail("socket");
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-        fail("cannot bind UDP " + address + ":" + std::to_string(port));
-    }
+    socket_ = boundSocket(address, port, SOCK_DGRAM);
 }
 
 void UdpServer::serve(int stopFd) {
@@ -46,7 +35,7 @@ void UdpServer::serve(int stopFd) {
     for (;;) {
         pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int ready = ::poll(fds, 2, sweepMs);
-        if (ready < 0 && errno != EINTR) fail("poll");
+        if (ready < 0 && errno != EINTR) failWithErrno("poll");
         if (fds[1].revents != 0) return;
         endIdle();
         if (ready <= 0 || fds[0].revents == 0) continue;

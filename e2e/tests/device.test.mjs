@@ -45,9 +45,7 @@ test('the values come from the device, and a write goes to it', async () => {
   // The device itself holds the new value: another host reads it back with command 144.
   const env = { ...process.env, QBX_REGISTRY: join(server.scratch, 'registry.txt') };
   const readBack = JSON.parse(execFileSync(ddhost, ['--device', device, 'read', 'z_distance', '--json'], { env }));
-  // Command 144 carries z_distance and its unit: the device's context, then the value.
-  const commands = readBack.exchanges.map((e) => e.command).filter((c) => c !== 0);
-  assert.ok(commands.length > 0 && commands.every((c) => c === 144), commands.join(' '));
+  assert.deepEqual(readBack.exchanges.map((e) => e.command).filter((c) => c !== 0), [144]);
   assert.equal(readBack.values.z_distance, 2.5);
   await screenshot(page, '07-device');
 });

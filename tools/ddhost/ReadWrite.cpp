@@ -1,5 +1,6 @@
 // ddhost --device URL read VARIABLE / write VARIABLE VALUE: one variable read from the device, or
 // written to it, with the exchanges that carried it.
+#include <algorithm>
 #include <iostream>
 
 #include "session/DeviceContext.h"
@@ -83,9 +84,18 @@ int runRead(Context& context, const Args& args) {
     std::size_t identified = 0;
     std::optional<Failure> failure = device.attempt("read", [&] {
         device.link().identify();
+        const std::size_t contextFrom = device.link().log().size();
         // The value is shown in the device's format, not in one computed from defaults.
         ::session::readContext(session.host(), device.link(), {name});
         identified = device.link().log().size();
+        // A read of the context that carried the value itself is its read: it is not read twice.
+        const auto& log = device.link().log();
+        for (std::size_t i = contextFrom; i < log.size(); ++i) {
+            if (std::find(log[i].updated.begin(), log[i].updated.end(), name) != log[i].updated.end()) {
+                identified = i;
+                return;
+            }
+        }
         device.link().read(name);
     });
     show(device, context.out, json, identified);

@@ -1,9 +1,8 @@
 // Which engine a URL names, and the default one.
-#include <cstdlib>
-
 #include "fleet/Engine.h"
 #include "fleet/PostgresEngine.h"
 #include "fleet/SqliteEngine.h"
+#include "session/StateFolder.h"
 
 namespace fleet {
 
@@ -18,15 +17,9 @@ std::unique_ptr<Engine> openEngine(const std::string& url) {
 }
 
 std::filesystem::path fleetStateFolder() {
-    std::filesystem::path folder;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
-        folder = state;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        folder = std::filesystem::path(home) / ".local" / "state";
-    } else {
-        throw std::invalid_argument("neither XDG_STATE_HOME nor HOME is set: give --engine");
-    }
-    return folder / "qbx";
+    auto folder = session::stateFolder();
+    if (!folder) throw std::invalid_argument("neither XDG_STATE_HOME nor HOME is set: give --engine");
+    return *folder;
 }
 
 std::string defaultEngineUrl() { return "sqlite:" + (fleetStateFolder() / "fleet.db").string(); }

@@ -14,6 +14,7 @@
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
 #include "kernel_information_support.h"
+#include "shell_support.h"
 #include "tools/ddhost/serve/ServeHost.h"
 
 namespace {
@@ -512,3 +513,104 @@ TEST(ServeHostValues, ValuesCarryTheirSourceQualityAndTime) {
     EXPECT_EQ(serve.health("en").body["health"], "unknown");
     host.makeCurrent();
 }
+
+namespace {
+
+// The device picker: a scan finds the simulated device and says whether this component describes
+// it; a connect uploads it and remembers it; a disconnect lets it go with the values kept, stale;
+// a connect to another device leaves the state "failed" with the reason, and nothing attached.
+class ServeHostPicker : public ::testing::Test {
+protected:
+    ServeHostPicker() {
+        host.load(make<IDDDataModel, shell::DDDataModel>());
+        host.initAll();
+        serve.emplace(host, kernelInformation(), nullptr, "");
+    }
+    ~ServeHostPicker() override {
+        serve.reset();
+        host.makeCurrent();
+    }
+
+    void picking(hart::DeviceIdentity expected) {
+        ddhost::serve::DevicePicking picking;
+        picking.link.expected = expected;
+        picking.recentFile = scratch / "recent-devices.json";
+        serve->devicePicking(picking);
+    }
+    // The connection's state once it is neither connecting nor uploading.
+    json settled() {
+        for (int i = 0; i < 2000; ++i) {
+            json c = serve->connection().body;
+            if (c["state"] != "connecting" && c["state"] != "uploading") return c;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return serve->connection().body;
+    }
+
+    static constexpr hart::DeviceIdentity described{0x11, 0x0C, 2};
+    ddsim_support::Simulator device;
+    shell_support::TempDir scratch;
+    memory::Host host;
+    std::optional<ServeHost> serve;
+};
+
+TEST_F(ServeHostPicker, ScanFindsTheDeviceAndConnectUploadsAndRemembersIt) {
+    picking(described);
+    const json found = serve->scan(device.url(), "0-2").body;
+    ASSERT_EQ(found["devices"].size(), 1u) << found.dump();
+    EXPECT_EQ(found["devices"][0]["pollingAddress"], 0);
+    EXPECT_EQ(found["devices"][0]["described"], true);
+    EXPECT_EQ(found["devices"][0]["url"], device.url());
+    EXPECT_EQ(found["devices"][0]["identity"], json::parse(R"({"manufacturer":17,"deviceType":12,"deviceRevision":2})"));
+
+    EXPECT_EQ(serve->connectDevice(device.url(), 0).status, 202);
+    EXPECT_EQ(settled()["state"], "online");
+    EXPECT_EQ(serve->connection().body["connection"], device.url());
+    EXPECT_EQ(serve->variable("measured_parameter", "en").body["source"], "device");
+    EXPECT_EQ(serve->connectDevice(device.url(), 0).status, 409) << "one device at a time";
+    EXPECT_EQ(serve->scan(device.url(), "0").status, 409) << "no scan between the device's exchanges";
+    const json recent = serve->recentDevices().body;
+    ASSERT_EQ(recent["devices"].size(), 1u) << recent.dump();
+    EXPECT_EQ(recent["devices"][0]["url"], device.url());
+    EXPECT_EQ(recent["devices"][0]["identity"], found["devices"][0]["identity"]);
+
+    ASSERT_EQ(serve->disconnectDevice().status, 200);
+    EXPECT_EQ(serve->connection().body["state"], "none");
+    EXPECT_EQ(serve->health("en").body["health"], "not-connected");
+    EXPECT_EQ(serve->variable("measured_parameter", "en").body["quality"], "stale");
+    EXPECT_EQ(serve->disconnectDevice().status, 409);
+    // Nothing reaches the device once it is let go: the trend's sample reads nothing.
+    EXPECT_TRUE(serve->sampleTrend());
+    EXPECT_EQ(serve->variable("measured_parameter", "en").body["quality"], "stale");
+}
+
+TEST_F(ServeHostPicker, AnotherDeviceLeavesTheStateFailedWithItsReason) {
+    picking({0x11, 0x0C, 3});
+    EXPECT_EQ(serve->scan(device.url(), "0").body["devices"][0]["described"], false);
+    ASSERT_EQ(serve->connectDevice(device.url(), 0).status, 202);
+    const json failed = settled();
+    EXPECT_EQ(failed["state"], "failed");
+    EXPECT_NE(failed["error"].get<std::string>().find("device revision 2"), std::string::npos) << failed.dump();
+    EXPECT_EQ(serve->health("en").body["health"], "not-connected");
+    EXPECT_EQ(serve->recentDevices().body["devices"], json::array());
+    // A failed connect can be tried again.
+    EXPECT_EQ(serve->connectDevice(device.url(), 0).status, 202);
+    EXPECT_EQ(settled()["state"], "failed");
+}
+
+TEST_F(ServeHostPicker, RefusesWhatCannotBeAskedAndWithoutAPickerEverything) {
+    EXPECT_EQ(serve->scan(device.url(), "0").status, 404);
+    EXPECT_EQ(serve->connection().body["picker"], false);
+    picking(described);
+    EXPECT_EQ(serve->connection().body["picker"], true);
+    for (const auto& [url, addresses] : std::vector<std::pair<std::string, std::string>>{
+             {"ftp://host", "0"}, {device.url(), "64"}, {device.url(), "5-2"}}) {
+        EXPECT_EQ(serve->scan(url, addresses).status, 400) << url << " " << addresses;
+    }
+    EXPECT_EQ(serve->connectDevice(device.url(), 64).status, 400);
+    EXPECT_EQ(serve->connectDevice("nonsense", 0).status, 400);
+    EXPECT_EQ(serve->connection().body["state"], "none") << "nothing was tried";
+    EXPECT_EQ(serve->scan("hart-ip://127.0.0.1:1", "0").status, 502) << "a line that cannot be opened";
+}
+
+}  // namespace

@@ -137,9 +137,18 @@ test('serve --device listens at once and the page shows the upload while it runs
     await slowPage.locator('#connection-state.uploading').waitFor();
     assert.match(await slowPage.locator('#connection-state').textContent(), /^uploading \d+ of \d+/);
     assert.equal(await slowPage.locator('#upload-progress').isVisible(), true);
+    // Meanwhile the header shows the component's names and languages, and nothing can be saved,
+    // compared or printed from values not yet read.
+    assert.equal(await slowPage.locator('#device-name').textContent(), 'Sondrel II / QTR 23x / V2.0');
+    assert.ok(await slowPage.locator('#language option').count() >= 5);
+    for (const id of ['save-dataset', 'compare-file', 'print-report']) {
+      assert.equal(await slowPage.locator('#' + id).isDisabled(), true, id);
+    }
+    assert.equal(await slowPage.evaluate(() => [...document.images].filter((i) => i.src && !i.naturalWidth).length), 0);
     await screenshot(slowPage, '10-uploading');
     await slowPage.locator('#connection-state.online').waitFor({ timeout: 60000 });
     assert.equal(await slowPage.locator('#upload-progress').isVisible(), false);
+    assert.equal(await slowPage.locator('#save-dataset').isDisabled(), false);
     await slowPage.locator('#entries tr.variable').first().waitFor();
     const done = await (await fetch(new URL('/api/connection', other.url))).json();
     assert.equal(done.progress.done, done.progress.total);

@@ -109,3 +109,32 @@ export async function closePage({ browser, server, simulator }) {
   if (server) assert.equal((await server.stop()).code, 0);
   simulator?.kill('SIGTERM');
 }
+
+// A message's text as a pattern of a whole text: its values ({name}) any text.
+const messagePattern = (text) => new RegExp('^' + text.trim().split(/\{\w+\}/).map((part) =>
+  part.replace(/[.*+?^$()|[\]\\]/g, '\\$&')).join('.+') + '$');
+
+// Every text the page shows (text nodes, titles, labels, alternative texts, placeholders) that
+// reads as one of the catalogue's English messages where its text in `lang` differs:
+// {english: ["KEY: \"text\""], texts: every text shown}.
+export async function englishOnPage(page, serverUrl, lang) {
+  const catalogue = async (l) => (await fetch(new URL('/api/messages?lang=' + l, serverUrl))).json();
+  const [en, other] = [await catalogue('en'), await catalogue(lang)];
+  const patterns = Object.keys(en).filter((key) => en[key] !== other[key] && /[a-z]{2}/i.test(en[key]))
+    .map((key) => [key, messagePattern(en[key])]);
+  assert.ok(patterns.length > 50);
+  const texts = await page.evaluate(() => {
+    const out = [];
+    const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (node.parentElement.closest('script, style, [hidden]')) continue;
+      if (node.textContent.trim()) out.push(node.textContent.trim());
+    }
+    for (const e of document.querySelectorAll('[title], [aria-label], [alt], [placeholder]')) {
+      for (const a of ['title', 'aria-label', 'alt', 'placeholder']) if (e.getAttribute(a)) out.push(e.getAttribute(a).trim());
+    }
+    return out;
+  });
+  const english = texts.flatMap((text) => patterns.filter(([, p]) => p.test(text)).map(([key]) => `${key}: "${text}"`));
+  return { english, texts };
+}

@@ -1,11 +1,9 @@
 // ddhost --device URL scan: command 0 at every polling address, and who answers there; the
 // sub-devices behind an I/O system.
-#include <cstdio>
 #include <stdexcept>
 #include <ostream>
 
-#include "wire/HartLineTime.h"
-#include "wire/HartScan.h"
+#include "session/DeviceScan.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/DeviceRegistry.h"
@@ -14,22 +12,12 @@ namespace ddhost {
 
 namespace {
 
-// How long a scan waits at an address where nothing may answer, unless --timeout says otherwise:
-// over HART-IP a server's answer; on a loop the time a device may take to start its reply once
-// the request has crossed the line, and a USB modem's latency (the transport counts the request's
-// own time on the line).
-constexpr std::chrono::milliseconds scanReplyTimeout{100};
-constexpr auto loopScanReplyTimeout = std::chrono::ceil<std::chrono::milliseconds>(
-    QBXHartComps::hart::slaveTimeout + QBXHartComps::hart::interCharacterTimeout);
-
 // "manufacturer 0x11, device type 0x0C, device revision 2, device id 0x01E240, universal revision 5:
 // described by ..."
 std::string identityText(const platform::Registry::Keys& keys, const QBXHartComps::hart::DeviceIdentity& identity,
                          std::uint32_t deviceId, std::uint8_t universalRevision) {
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%06X", deviceId);
     auto component = componentFor(keys, identity);
-    return identity.text() + ", device id " + id + ", universal revision " + std::to_string(universalRevision) + ": " +
+    return identity.text() + ", device id " + session::deviceIdText(deviceId) + ", universal revision " + std::to_string(universalRevision) + ": " +
            (component ? "described by " + *component : "no registered component describes it");
 }
 
@@ -54,16 +42,16 @@ int runScan(Context& context, const Args& args) {
         keys = readRegistry(context.registry);
     } catch (const Failure&) {
     }
-    QBXHartComps::hart::HartIpTimeouts timeouts = context.timeouts;
-    if (!context.timeoutGiven) timeouts.reply = context.device->serial() ? loopScanReplyTimeout : scanReplyTimeout;
+    // A scan waits where nothing may answer: briefly, unless --timeout says otherwise.
+    const QBXHartComps::hart::HartIpTimeouts timeouts =
+        context.timeoutGiven ? context.timeouts : session::scanTimeouts(*context.device, context.timeouts);
 
     std::vector<QBXHartComps::hart::PolledDevice> found;
     try {
-        std::unique_ptr<QBXHartComps::hart::Transport> transport = QBXHartComps::hart::openTransport(*context.device, timeouts);
         ProgressLine line("ddhost: scan");
         QBXHartComps::hart::ProgressCallback progress;
         if (context.progress) progress = [&](const QBXHartComps::hart::Progress& p) { line(p); };
-        found = QBXHartComps::hart::scan(*transport, range, progress);
+        found = session::scanLine(*context.device, timeouts, range, progress);
     } catch (const QBXHartComps::hart::LinkError& e) {
         throw DeviceConnection::deviceFailure(e);
     }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "session/RecentDevices.h"
 #include "tools/ddhost/Datasets.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/serve/ServeAddresses.h"
@@ -150,7 +151,8 @@ int runServe(Context& context, const Args& args) {
     Session loaded(context, session);
     QBXHartComps::memory::Host& host = loaded.host();
     auto information = loaded.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
-    const std::string connection = context.device ? context.device->text() : "in-memory host";
+    // Without a device the page says so in its own words, and opens on the device picker.
+    const std::string connection = context.device ? context.device->text() : "";
     // A dataset file is read before the server starts: a file refused ends the command, and
     // nothing is written.
     const session::DatasetComponent component = componentIdentity(context, loaded);
@@ -166,6 +168,8 @@ int runServe(Context& context, const Args& args) {
         } catch (const session::DatasetError& e) {
             throw Failure(ExitUsage, "serve: " + *datasetFile + ": " + e.what() + "; nothing was written");
         }
+        // The page's device picker connects as --device does, to a device at the address chosen.
+        served.devicePicking({linkOptions(context), context.timeouts, context.timeoutGiven, session::recentDevicesFile()});
         // The trend's samples come from the server's own reads, once a second, whoever watches.
         served.startSampling(std::chrono::seconds(1));
         serve::WebServer server(served, options);

@@ -5,6 +5,7 @@
 namespace ddhost::serve {
 
 using namespace QBXHartComps;
+using nlohmann::json;
 
 void ServeHost::connectionState(std::string state) {
     std::lock_guard lock(connectionMutex_);
@@ -17,7 +18,7 @@ void ServeHost::connecting() {
     connectionState("connecting");
 }
 
-void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
+void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link, const std::function<void()>& uploaded) {
     link->setProgress([this](const hart::Progress& progress) {
         std::lock_guard lock(connectionMutex_);
         connectionState_ = "uploading";
@@ -36,6 +37,7 @@ void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
         live_->device = true;
     }
     link->setProgress(nullptr);
+    if (uploaded) uploaded();
     connectionState("online");
     link->setConnectionListener([this](hart::ConnectionState state) {
         // What the host holds of a device it lost contact with may have changed since.
@@ -46,10 +48,12 @@ void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
 
 Reply ServeHost::connection() {
     std::lock_guard lock(connectionMutex_);
-    return {200,
-            {{"state", connectionState_},
-             {"connection", connection_},
-             {"progress", {{"done", progress_.done}, {"total", progress_.total}, {"text", progress_.text}}}}};
+    json body = {{"state", connectionState_},
+                 {"connection", connection_},
+                 {"progress", {{"done", progress_.done}, {"total", progress_.total}, {"text", progress_.text}}},
+                 {"picker", picking_.has_value()}};
+    if (connectionState_ == "failed") body["error"] = connectionError_;
+    return {200, std::move(body)};
 }
 
 }  // namespace ddhost::serve

@@ -24,6 +24,7 @@ bool ServeHost::readAdditionalStatus() {
         return true;  // read with the next poll
     }
     HostLock lock(*this);
+    if (!link_) return false;  // disconnected since the caller looked
     const auto now = std::chrono::steady_clock::now();
     // Each page's poll asks; the device is read once a second at most.
     if (now - statusReadAt_ < std::chrono::seconds(1)) return !statusError_;

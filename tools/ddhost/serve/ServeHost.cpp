@@ -67,6 +67,7 @@ ServeHost::~ServeHost() {
     }
     samplerWakes_.notify_all();
     if (sampler_.joinable()) sampler_.join();
+    if (connector_.joinable()) connector_.join();
     activities_.join();
     if (link_) {
         link_->setConnectionListener(nullptr);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "wire/HartDeviceUrl.h"
 #include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "session/Dataset.h"
@@ -33,6 +35,17 @@ namespace ddhost::serve {
 struct Reply {
     int status = 200;
     nlohmann::json body;
+};
+
+// What the device picker needs to scan a line and connect to a device found on it: how a link is
+// made and checked (the identity the component describes, the registered components for the
+// text of another; the polling address comes with each connect), the timeouts of the line, and
+// the file of the recent devices (none: nothing is remembered).
+struct DevicePicking {
+    QBXHartComps::hart::LinkOptions link;
+    QBXHartComps::hart::HartIpTimeouts timeouts;
+    bool timeoutGiven = false;  // the scan uses `timeouts` as they are, not its own short reply timeout
+    std::optional<std::filesystem::path> recentFile;
 };
 
 // Which values a request reads or edits: the live tree's (root_menu; the device's, with one) or
@@ -136,11 +149,34 @@ public:
     // has ended), then `attachDevice` uploads the device's values
     // (reporting its progress) and sends the live tree's writes and runs to it from then on;
     // throws the link's LinkError when the device cannot be reached or is another one.
+    // `uploaded` is called once the values are in, before the state says "online".
     void connecting();
-    void attachDevice(std::shared_ptr<QBXHartComps::hart::DeviceLink> link);
-    // {"state": "none" (no device) | "connecting" | "uploading" | "online" | "lost" | "reconnecting",
-    //  "connection", "progress": {"done", "total", "text"}}; answered without waiting for the host.
+    void attachDevice(std::shared_ptr<QBXHartComps::hart::DeviceLink> link, const std::function<void()>& uploaded = {});
+    // {"state": "none" (no device) | "connecting" | "uploading" | "online" | "lost" | "reconnecting"
+    //  | "failed" (the last connect from the picker; "error" says why), "connection", "progress":
+    //  {"done", "total", "text"}, "picker": whether devicePicking() was given}; answered without
+    //  waiting for the host.
     Reply connection();
+
+    // The device picker: given before the server listens, it lets the page scan a line and
+    // connect to and disconnect from a device.
+    void devicePicking(DevicePicking picking);
+    // Who answers on the line that device URL `url` names, at the polling addresses `addresses`
+    // ("N" or "N-M"): {"devices": [session::foundDeviceJson]}; 400 for a URL or range that is
+    // wrong, 409 while a device is connected or another scan runs, 502 when the line cannot be
+    // opened, 404 without devicePicking().
+    Reply scan(const std::string& url, const std::string& addresses);
+    // Connects to the device at polling address `address` on `url` on a thread of its own and
+    // uploads its values, as --device does at the start (202; the connection's state follows);
+    // a device that cannot be reached, or is another one, leaves the state "failed" with its
+    // error. Remembered among the recent devices once it is online. 400 for a URL or address
+    // that is wrong, 409 while a device is connected or being connected.
+    Reply connectDevice(const std::string& url, std::int64_t address);
+    // Lets the device go once the operation in progress has ended: the live values stay, stale,
+    // and nothing more is sent. 409 without a device online (or lost), 503 while the device is busy.
+    Reply disconnectDevice();
+    // {"devices": [session::recentDeviceJson], "error" when the list cannot be read}, newest first.
+    Reply recentDevices();
 
     Log& eventLog() { return log_; }
     std::uint64_t currentRun() const { return activities_.current(); }
@@ -154,6 +190,8 @@ private:
     struct MenuEntries;
     struct Values;
     void connectionState(std::string state);
+    // The device of a connect from the picker: linked, uploaded, remembered; "failed" otherwise.
+    void connectPicked(const QBXHartComps::hart::DeviceUrl& url, std::uint8_t address);
     // The link gives the host mutex back while its bytes are on the wire and takes it again to
     // apply the reply, so that the API's reads of what the host holds never wait for the device.
     void releaseHostOnTheWire(QBXHartComps::hart::DeviceLink& link);
@@ -183,10 +221,14 @@ private:
     platform::Ptr<QBXHartComps::IKernelInformation> information_;
     std::shared_ptr<QBXHartComps::hart::DeviceLink> link_;  // null: no device behind the host
     std::shared_ptr<LoggedDevice> logged_;                  // the live host's sends
+    std::mutex connectionMutex_;  // guards the four below
     std::string connection_;
-    std::mutex connectionMutex_;  // guards the two below
     std::string connectionState_ = "none";
+    std::string connectionError_;  // why the state is "failed"
     QBXHartComps::hart::Progress progress_;
+    std::optional<DevicePicking> picking_;  // set before the server listens, then only read
+    std::thread connector_;                 // the picker's connect in progress, or the last one
+    std::mutex scanMutex_;                  // one scan at a time
     DeviceQueue device_;  // taken before hostMutex_, never while holding it
     std::optional<DeviceQueue::Turn> connectingTurn_;  // from connecting() to the upload's end
     std::mutex hostMutex_;

@@ -42,7 +42,7 @@ Reply ServeHost::identity(const std::string& language) {
              {"manufacturerIcon", pictureJson(info.ManufacturerIcon())},
              {"language", language},
              {"languages", languages()},
-             {"connection", connection_},
+             {"connection", connection().body["connection"]},
              {"offlineDataset", offline_ != nullptr}}};
 }
 

@@ -48,6 +48,7 @@ Reply ServeHost::refreshedMenu(const std::string& name, const std::string& langu
             return {503, errorBody(e.what())};
         }
         HostLock lock(*this);
+        if (!link_) break;  // disconnected since the refresh began
         bool away = false;
         try {
             const std::vector<hart::Exchange> exchanges = link_->read(variable);

@@ -133,6 +133,33 @@ void icon(RouteContext& c, const httplib::Request& req, httplib::Response& res) 
 
 void connection(RouteContext& c, const httplib::Request&, httplib::Response& res) { send(res, c.host.connection()); }
 
+// The body of a request of the device picker: a JSON object, else nullopt.
+std::optional<json> objectBody(const std::string& text) {
+    json body = json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    return body;
+}
+
+void recentDevices(RouteContext& c, const httplib::Request&, httplib::Response& res) { send(res, c.host.recentDevices()); }
+
+void scanDevices(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
+    auto body = objectBody(req.body);
+    if (!body || !(*body)["url"].is_string() || !body->value("addresses", json("0-63")).is_string())
+        return refuse(res, 400, "send {\"url\": \"hart-ip://HOST:PORT\" or \"serial:///dev/...\", \"addresses\": \"N-M\"}");
+    send(res, c.host.scan((*body)["url"], body->value("addresses", std::string("0-63"))));
+}
+
+void connectDevice(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
+    auto body = objectBody(req.body);
+    if (!body || !(*body)["url"].is_string() || !body->value("address", json(0)).is_number_integer())
+        return refuse(res, 400, "send {\"url\": \"hart-ip://HOST:PORT\" or \"serial:///dev/...\", \"address\": N}");
+    send(res, c.host.connectDevice((*body)["url"], body->value("address", std::int64_t{0})));
+}
+
+void disconnectDevice(RouteContext& c, const httplib::Request&, httplib::Response& res) {
+    send(res, c.host.disconnectDevice());
+}
+
 void menuTree(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
     if (auto lang = languageOrRefuse(c, req, res)) send(res, c.host.menuTree(*lang));
 }
@@ -255,9 +282,29 @@ const Route kRoutes[] = {
      identity},
     {"GET", "/api/icons/WHICH.bmp", Access::Read, "the icon `device` or `manufacturer` as a BMP image", icon},
     {"GET", "/api/connection", Access::Read,
-     "`{state, connection, progress: {done, total, text}}`; state `none` (no device), `connecting`, `uploading`, "
-     "`online`, `lost`, `reconnecting`; answered while the host is busy",
+     "`{state, connection, progress: {done, total, text}, picker, error?}`; state `none` (no device), `connecting`, "
+     "`uploading`, `online`, `lost`, `reconnecting`, `failed` (a connect from the picker, `error` says why); `picker`: "
+     "whether the page may scan and connect; answered while the host is busy",
      connection},
+    {"GET", "/api/devices/recent", Access::Read,
+     "`{devices: [{url, address, tag, identity, time}], error?}`: the devices connected to from this machine, newest "
+     "first",
+     recentDevices},
+    {"POST", "/api/devices/scan", Access::Change,
+     "`{url, addresses}` (a device URL's line, polling addresses `N-M`, 0-63 without): `{devices: [{pollingAddress, tag, "
+     "identity, deviceId, universalRevision, component, described, url, address, subDevices?}]}` as `ddhost scan` finds them; 400 "
+     "for a URL or range that is wrong, 409 while a device is connected or another scan runs, 502 when the line cannot "
+     "be opened",
+     scanDevices},
+    {"POST", "/api/devices/connect", Access::Change,
+     "`{url, address}`: 202 and the connection, which follows as `connection` events (`failed` with `error` when the "
+     "device cannot be reached or is another one); 400 for a URL or address that is wrong, 409 while a device is "
+     "connected",
+     connectDevice},
+    {"POST", "/api/devices/disconnect", Access::Change,
+     "`{}`: lets the device go once the operation in progress has ended; the values stay, stale: 200 and the "
+     "connection; 409 without a device, 503 while it is busy",
+     disconnectDevice},
     {"GET", "/api/menus", Access::Read,
      "`?lang=`: `{device, host, other}`: menu trees; the two device roots carry `dataset` (`live`, `offline`); host "
      "menus carry `stdMenuIds`, and `shortcut: true` (name and label, no children) when a device root holds them; a "

@@ -57,6 +57,10 @@ bool ServeHost::sampleTrend() {
             return false;
         }
         HostLock lock(*this);
+        if (!link_) {  // disconnected since the sample began
+            failed[name] = "not read: no device";
+            continue;
+        }
         try {
             live_->states.record(host_, link_->read(name));
         } catch (const hart::NotCarriedError& x) {

@@ -3,14 +3,18 @@ import { $ } from './dom.js';
 import { state } from './state.js';
 import { t } from './i18n.js';
 import { showMenu } from './menu.js';
+import { followConnection } from './picker.js';
 
 let deviceReady = null;  // resolves waitForDevice()
 
 // The state of the device behind the live tree: connecting, uploading (with its progress),
-// online, lost or reconnecting; nothing without a device.
+// online, lost or reconnecting; "not connected" without a device.
 // While the device is lost or being reconnected, the values shown are marked stale.
 export function showConnection(data) {
   const p = data.progress;
+  const before = state.deviceState;
+  followConnection(data, before);
+  state.connection = data.connection;
   $('connection').textContent = data.connection;
   const away = data.state === 'lost' || data.state === 'reconnecting';
   // Back from a loss: the open menu is shown again with each value's quality as the server holds
@@ -24,6 +28,7 @@ export function showConnection(data) {
     connecting: t('connection.connecting'),
     uploading: t('connection.uploading', { done: p.done, total: p.total }) + (p.text ? ` (${p.text})` : ''),
     online: t('connection.online'), lost: t('connection.offline') + since, reconnecting: t('connection.reconnecting') + since,
+    none: t('health.not-connected'), failed: t('health.not-connected'),
   }[data.state] || '';
   state.deviceState = data.state;
   const box = $('connection-state');
@@ -38,10 +43,19 @@ export function showConnection(data) {
     bar.removeAttribute('value');
   }
   const busy = data.state === 'connecting' || data.state === 'uploading';
+  // Nothing to save or compare before a device's values are in; no report while they come.
+  const identified = ['online', 'lost', 'reconnecting'].includes(data.state);
+  $('save-dataset').disabled = !identified;
+  $('compare-file').disabled = !identified;
+  $('compare-file').parentElement.classList.toggle('disabled', !identified);
+  $('print-report').disabled = busy;
   if (busy && deviceReady) $('menu-title').textContent = t('menu.readingValues', { state: text });
   if (!busy && deviceReady) {
     deviceReady();
     deviceReady = null;
+  } else if (state.menu && before && identified !== ['online', 'lost', 'reconnecting'].includes(before)) {
+    // A device connected or let go from the picker: the menu again with the values as they are now.
+    showMenu(state.menu);
   }
 }
 

@@ -11,6 +11,7 @@ import { loadMessages } from './i18n.js';
 import { loadIdentity } from './identity.js';
 import { showDiagnostics, showLog } from './log.js';
 import { showMenu, updateValues } from './menu.js';
+import { initPicker } from './picker.js';
 import { showRun } from './runs.js';
 import { state } from './state.js';
 import { addTrendSample, exportTrendCsv, loadTrendHistory, toggleTrendPause } from './trend.js';
@@ -71,6 +72,7 @@ async function start() {
   initCompare();
   initDatasetFile();
   initMenuDrawer();
+  initPicker();
   // The report opens as a page of its own, to print from there. A server that needs its token
   // gets it in the request's header only: its report comes as a copy, which this page's content
   // policy shows without the report's own styles.
@@ -88,12 +90,12 @@ async function start() {
   // The page's words before anything is shown: in the language the address asks for, else English
   // until the server's own is known.
   await loadMessages(new URLSearchParams(location.search).get('lang') || 'en');
+  // The component's names, icons and languages need no device: shown while it is being read.
+  await loadIdentity();
+  await loadMessages(state.lang);
   const ready = waitForDevice();
   openEvents(handlers);
   await ready;
-  await loadIdentity();
-  await loadMessages(state.lang);
-  reopenEvents();  // in the language the page chose
   await loadTree();
   await showOfflineFile();
   if (!state.menu) await showMenu('root_menu', 'live');  // unless the user chose one already

@@ -181,7 +181,8 @@ export async function showMenu(name, dataset = state.dataset) {
   $('menu-title').replaceChildren(data.label || name, ' ', element('span', { class: 'item-name' }, `[${name}]`));
   $('menu-dataset').replaceChildren(data.dataset === 'offline'
     ? element('span', { class: 'tag dataset offline' }, t('menu.offlineDataset'))
-    : element('span', { class: 'tag dataset live' }, t('menu.live', { connection: state.connection })));
+    : element('span', { class: 'tag dataset live' },
+      state.connection ? t('menu.live', { connection: state.connection }) : t('tree.liveBadge')));
   document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
   markChangedRows();
 }

@@ -13,7 +13,7 @@ export const state = {
   offlineSince: null,  // when the device was lost
   trendPaused: false,
   trendWindow: 120000,  // ms of the trend shown, up to the server's day of history
-  deviceState: 'none',  // the device behind the live tree: none, connecting, uploading, online, ...
+  deviceState: null,  // the device behind the live tree: none, connecting, uploading, online, ...; null before the first news
   methodLabels: {},  // method name -> the label its menu row shows
   compared: [],  // the differences to the file last compared with the device
   differences: [],  // the download's plan: what it writes, in order

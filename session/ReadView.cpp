@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "session/Language.h"
+#include "session/Messages.h"
 #include "session/NumberFormat.h"
 
 namespace session {
@@ -106,9 +107,11 @@ std::string displayText(const VariableView& v, std::string_view format, std::str
         for (const EnumEntry& b : v.bits) {
             if ((mask & b.value) == 0) continue;
             std::string text = languageSection(b.description, language);
-            shown += (shown.empty() ? "" : "; ") + (text.empty() ? "bit " + std::to_string(b.value) : text);
+            shown += (shown.empty() ? "" : "; ") +
+                     (text.empty() ? message("value.bit", language, {{"bit", std::to_string(b.value)}}) : text);
         }
-        return shown;
+        // No bit set is a value too, never a blank.
+        return shown.empty() ? std::string(message("value.noBitSet", language)) : shown;
     }
     if (auto f = NumberFormat::parse(format)) return f->format(number);
     return NumberFormat::parse("%G")->format(number);

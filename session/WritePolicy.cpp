@@ -89,19 +89,32 @@ Result checkUnsigned(const VariableView& v, const nlohmann::json& input) {
     return wholeVariant(*value);
 }
 
+// A refusal of a value that is none of the entries, with the entries to choose from:
+// "alarm_selection_code_1 has no entry LOW; its entries are 1 (MIN), 2 (MAX), 239 (HOLD)".
+Rejection noEntry(const VariableView& v, const std::string& given) {
+    std::string entries;
+    for (const EnumEntry& e : v.enumeration) {
+        entries += entries.empty() ? "; its entries are " : ", ";
+        const std::string value = std::to_string(e.value), text = languageSection(e.description, "en");
+        entries += value;
+        if (!text.empty() && text != value) entries += " (" + text + ")";
+    }
+    return Rejection{"enumeration", v.name + " has no entry " + given + entries};
+}
+
 Result checkEnumerated(const VariableView& v, const nlohmann::json& input) {
     if (input.is_string()) {
         const std::string& text = input.get_ref<const std::string&>();
         for (const EnumEntry& e : v.enumeration)
             for (const Language& language : kLanguages)
                 if (languageSection(e.description, language.code) == text) return wholeVariant(e.value);
-        return Rejection{"enumeration", v.name + " has no entry " + text};
+        return noEntry(v, text);
     }
     auto value = wholeNumber(input);
     if (!value) return Rejection{"type", v.name + " takes the value of one of its entries"};
     for (const EnumEntry& e : v.enumeration)
         if (e.value == *value) return wholeVariant(*value);
-    return Rejection{"enumeration", v.name + " has no entry " + std::to_string(*value)};
+    return noEntry(v, std::to_string(*value));
 }
 
 Result checkBits(const VariableView& v, const nlohmann::json& input) {

@@ -320,7 +320,7 @@ TEST_F(DdhostDevice, TheCommandLineWritesAndRejectsWhatThePageDoes) {
         {{"write", "fill_height", "1"}, 2, "write: fill_height is read-only"},
         {{"write", "output_current", "12"}, 2, "write: output_current is read-only"},
         {{"write", "echo_suppress", "9"}, 2, "write: echo_suppress has no entry 9"},
-        {{"write", "alarm_selection_code_1", "LOW"}, 2, "write: alarm_selection_code_1 has no entry LOW"},
+        {{"write", "alarm_selection_code_1", "LOW"}, 2, "write: alarm_selection_code_1 has no entry LOW; its entries are 1 (MIN)"},
         {{"write", "tag", "pump-7b"}, 2, "'p' is not one of them"},
         {{"write", "comm_status", "0"}, 2, "write: no write command of the device carries comm_status"},
     };

@@ -36,4 +36,18 @@ TEST_F(ReadViewUnits, AUnitVariableWithoutAValueGivesNoUnit) {
     EXPECT_EQ(view.unit(view.variable("sensor_upper_limit"), "en"), "");
 }
 
+// A bit enumeration shows its set bits; with none set it says so in the language asked for,
+// never a blank that reads as no value.
+TEST_F(ReadViewUnits, ABitEnumerationWithNoBitSetSaysSo) {
+    host.setValue("comm_status", Variant(std::int16_t{0}));
+    const session::VariableView none = session::computeVariable(host, "comm_status");
+    ASSERT_FALSE(none.bits.empty());
+    EXPECT_EQ(session::shownText(none, "en"), "no bit set");
+    EXPECT_EQ(session::shownText(none, "de"), "kein Bit gesetzt");
+    host.setValue("comm_status", Variant(static_cast<std::int16_t>(none.bits.front().value)));
+    const std::string one = session::shownText(session::computeVariable(host, "comm_status"), "en");
+    EXPECT_FALSE(one.empty());
+    EXPECT_NE(one, "no bit set");
+}
+
 }  // namespace

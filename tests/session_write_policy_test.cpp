@@ -92,8 +92,10 @@ const EditCase cases[] = {
             "polling_address must be at most 15; 16 is outside"),
     // Enumerations, bit enumerations and index variables: only their own entries, bits and indexes.
     accepts("enumeration entry", {}, "application", 9, i2(9)),
-    refuses("no such enumeration entry", {}, "application", 10, "enumeration", "application has no entry 10"),
-    refuses("enumeration given as a text of no entry", {}, "application", "12", "enumeration", "application has no entry 12"),
+    refuses("no such enumeration entry", {}, "application", 10, "enumeration",
+            "application has no entry 10; its entries are 0, 1, 2, 3, 4, 5, 6, 7, 8, 9"),
+    refuses("enumeration given as a text of no entry", {}, "application", "12", "enumeration",
+            "application has no entry 12; its entries are 0, 1, 2, 3, 4, 5, 6, 7, 8, 9"),
     accepts("enumeration given by its entry's text", {}, "dist_unit", "m", i2(45)),
     accepts("enumeration given by its entry's German text", {}, "alarm_selection_code_1", "HALTEN", i2(239)),
     accepts("enumeration entry beyond 16 bits' signed half", {}, "__QBX__StaticAvailTime", 3600, i2(3600)),

@@ -70,7 +70,7 @@ test('the offline tree shows the file\'s values; an edit is checked as a write, 
   await row('level_damping').locator('.message.error').waitFor();
   await row('level_damping').locator('input').fill('9');
   await row('level_damping').locator('button.set').click();
-  await row('level_damping').locator('.message.ok').waitFor();
+  await row('level_damping').locator('.message.kept').waitFor();
   assert.equal(readDataset(file).configuration.level_damping.value, 4, 'nothing is written before Save');
   await page.locator('#save-offline').click();
   await page.locator('#offline-file-message.ok', { hasText: `saved to ${file}` }).waitFor();

@@ -77,8 +77,8 @@ test('a write that the device refuses is red in the page, with its reason, and n
     await message.waitFor();
     assert.match(await message.textContent(), /^refused – Access restricted: the device refused to write empty_value: response code 16 "Access restricted"/);
     assert.equal(await refusedPage.locator('#entries tr.variable[data-name="empty_value"] td.value').textContent(), kept);
-    await refusedPage.locator('#run-state.failed').waitFor();
-    assert.match(await refusedPage.locator('#run-state').textContent(), /refused/);
+    // A write is no method run: its outcome is at its row and in the log.
+    assert.equal(await refusedPage.locator('#run-state').textContent(), 'No method has run yet.');
     await refusedPage.locator('#log li.refused').first().waitFor();
     await screenshot(refusedPage, '08-refused-by-the-device');
 
@@ -113,7 +113,7 @@ test('an edit in the offline tree changes what the host holds and sends nothing 
   await page.locator('#menu-dataset .tag.dataset.offline').waitFor();
   await row('full_value').locator('input').fill(String(held + 3));
   await row('full_value').locator('button.set').click();
-  await row('full_value').locator('.message.ok').waitFor();
+  await row('full_value').locator('.message.kept').waitFor();
   assert.equal(await row('full_value').locator('td.value').textContent() !== '—', true);
   await screenshot(page, '09-offline-edit');
 

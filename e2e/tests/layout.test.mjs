@@ -57,7 +57,8 @@ test('Enter sets the value typed, Escape puts back the value shown', async () =>
   const input = () => row('z_distance').locator('input').first();
   await input().fill('1.5');
   await input().press('Enter');
-  await row('z_distance').locator('.message.ok').waitFor();
+  // No device stands behind this page: the value is kept in the host, not written to a device.
+  await row('z_distance').locator('.message.kept').waitFor();
   assert.equal(await row('z_distance').locator('td.value').textContent(), '1.500');
   const shown = await input().inputValue();
   await input().fill('7');

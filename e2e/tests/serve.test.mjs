@@ -133,7 +133,7 @@ test('in SERVICES a service layer other than 0 brings the service labels and gre
   assert.equal(await label('z_distance'), 'Z-DISTANCE');
   assert.equal(await row('module_type').getAttribute('class'), 'variable');
   await setValue('service_index', 3);
-  await page.locator('#entries tr.variable[data-name="service_index"] .message.ok').waitFor();
+  await page.locator('#entries tr.variable[data-name="service_index"] .message.kept').waitFor();
   assert.equal(await label('z_distance'), 'SERVICE DATA');
   assert.equal(await label('type_of_antenna'), 'SERVICE DATA');
   assert.equal(await row('service_index').locator('td.value').textContent(), '003');
@@ -149,7 +149,7 @@ test('in SERVICES a service layer other than 0 brings the service labels and gre
 
 test('a new z_distance runs post_edit_V7H1, which sends command 145', async () => {
   await setValue('z_distance', 1.25);
-  const message = row('z_distance').locator('.message.ok');
+  const message = row('z_distance').locator('.message.kept');
   await message.waitFor();
   assert.match(await message.textContent(), /post_edit_V7H1 finished/);
   assert.equal(await row('z_distance').locator('td.value').textContent(), '1.250');
@@ -195,12 +195,12 @@ test('an enumeration without a value writes nothing until an entry is chosen', a
   const select = row('current_output_mode').locator('select');
   assert.equal(await select.inputValue(), '');
   await row('current_output_mode').locator('button.set').click();
-  const message = row('current_output_mode').locator('.message.ok, .message.error');
+  const message = row('current_output_mode').locator('.message.kept, .message.error');
   await message.waitFor();
   assert.equal(await message.getAttribute('class'), 'message error');
   assert.equal((await fetchJson('/api/variables/current_output_mode')).value, null);
   await select.selectOption('1');
   await row('current_output_mode').locator('button.set').click();
-  await row('current_output_mode').locator('.message.ok').waitFor();
+  await row('current_output_mode').locator('.message.kept').waitFor();
   assert.equal((await fetchJson('/api/variables/current_output_mode')).value, 1);
 });

@@ -76,7 +76,11 @@ void Activities::join() {
 
 nlohmann::json Activities::state() const {
     std::lock_guard lock(mutex_);
-    return {{"run", id_.load()}, {"running", running_}, {"method", what_}, {"outcome", outcome_}};
+    return {{"run", id_.load()},
+            {"running", running_},
+            {"kind", write_ ? "write" : "method"},
+            {"method", what_},
+            {"outcome", outcome_}};
 }
 
 }  // namespace ddhost::serve

@@ -43,7 +43,8 @@ public:
     // Waits for the worker thread to end its job.
     void join();
 
-    // {"run", "running", "method", "outcome"}
+    // {"run", "running", "kind" ("method": a run on the worker thread; "write": a write or a
+    // download on its caller's), "method" (what it is), "outcome"}
     nlohmann::json state() const;
     std::uint64_t current() const { return id_; }
     // Kept apart from the host's own flag, which the host clears whenever a method starts, so that

@@ -328,8 +328,9 @@ const Route kRoutes[] = {
      variable},
     {"PUT", "/api/variables/NAME", Access::Change,
      "`?dataset=`, `{\"value\": V}`: `{outcome, message, variable, postEdit: [{method, outcome, codes}], refreshed, "
-     "stale}`: 200 written (`refreshed`: the values read again, those of the refresh relations and, for a unit, the "
-     "values in it; `stale`: those the device did not give); 422 rejected, with `error` and `reason`, nothing sent; "
+     "stale, sent}`: 200 written (`sent`: to a device, else kept in the host only, as in the offline dataset; "
+     "`refreshed`: the values read again, those of the refresh relations and, for a unit, the values in it; `stale`: "
+     "those the device did not give); 422 rejected, with `error` and `reason`, nothing sent; "
      "409 refused by the device, with `error` and `response: {command, name, code, description}`; 502 unknown or a "
      "link failure, with `error`; 409 `{error}` also while a method runs",
      write},
@@ -337,8 +338,8 @@ const Route kRoutes[] = {
      "`?dataset=`: 202 `{run, method}`; 409 while another run or a write is in progress; 404 if NAME is no method",
      startRun},
     {"GET", "/api/run", Access::Read,
-     "`{run, running, method, outcome}`; outcome of a run `finished`, `aborted`, `refused`, `failed`; of a write its "
-     "outcome",
+     "`{run, running, kind, method, outcome}`; kind `method` (a method run) or `write` (a write or a download); outcome "
+     "of a run `finished`, `aborted`, `refused`, `failed`; of a write its outcome",
      runState},
     {"POST", "/api/run/abort", Access::Change, "asks the run in progress to abort: 200; 409 when nothing runs, or, once it has ended, when a write "
      "was in progress (a write is never cut off), with its `outcome`",

@@ -78,7 +78,8 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
                   {"variable", variableEntry(*values, name, language)},
                   {"postEdit", std::move(runs)},
                   {"refreshed", refreshed.items},
-                  {"stale", refreshed.stale}}};
+                  {"stale", refreshed.stale},
+                  {"sent", channel.link != nullptr && !outcome.hostOnly}}};
         if (outcome.status != WriteStatus::Written) reply.body["error"] = outcome.message;
         if (outcome.rejection) reply.body["reason"] = outcome.rejection->reason;
         if (outcome.deviceCode) reply.body["response"] = codeJson(*outcome.deviceCode);

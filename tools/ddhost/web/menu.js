@@ -161,6 +161,24 @@ function entryRow(entry) {
   }
 }
 
+// The outcome messages of the menu shown, each with the value its row showed: a row shown again
+// with the same value keeps its message, so that a refusal stays until that row changes.
+function shownMessages() {
+  const kept = new Map();
+  for (const row of document.querySelectorAll('#entries tr.variable')) {
+    const message = row.querySelector('.message');
+    if (message?.textContent) kept.set(row.dataset.name, { message, value: row.querySelector('td.value')?.textContent });
+  }
+  return kept;
+}
+
+function keepMessages(kept) {
+  for (const [name, { message, value }] of kept) {
+    const row = document.querySelector(`#entries tr.variable[data-name="${CSS.escape(name)}"]`);
+    if (row && row.querySelector('td.value')?.textContent === value) row.querySelector('.message')?.replaceWith(message);
+  }
+}
+
 export async function showMenu(name, dataset = state.dataset) {
   const another = state.menu !== name || state.dataset !== dataset;
   state.menu = name;
@@ -183,19 +201,23 @@ export async function showMenu(name, dataset = state.dataset) {
     ? element('span', { class: 'tag dataset offline' }, t('menu.offlineDataset'))
     : element('span', { class: 'tag dataset live' },
       state.connection ? t('menu.live', { connection: state.connection }) : t('tree.liveBadge')));
+  const kept = another ? new Map() : shownMessages();
   document.querySelector('#entries tbody').replaceChildren(...data.entries.map(entryRow));
+  keepMessages(kept);
   markChangedRows();
 }
 
-// The outcome of a write as the server reports it: written, rejected (nothing sent), refused by
-// the device (its reason), unknown or a failure of the link. Only "written" is green.
+// The outcome of a write as the server reports it: written, kept in the host only (the offline
+// dataset, or no device), rejected (nothing sent), refused by the device (its reason), unknown or a
+// failure of the link. Only "written" to a device is green.
 function outcomeText(status, data) {
   if (!data.outcome) return data.error || t('outcome.failedStatus', { status });
   const ran = (data.postEdit || []).map((r) => `${r.method} ${t('outcome.' + r.outcome)}` +
     r.codes.filter((c) => c.code !== 0).map((c) =>
       ` (${t('outcome.responseCode', { code: c.code })}${c.description ? ' ' + c.description : ''})`).join(''));
   if (data.outcome === 'written') {
-    return t('outcome.written') + (ran.length ? '; ' + ran.join(', ') : '') +
+    const where = data.sent ? t('outcome.written') : t(state.dataset === 'offline' ? 'outcome.keptOffline' : 'outcome.keptHost');
+    return where + (ran.length ? '; ' + ran.join(', ') : '') +
       (data.refreshed.length ? '; ' + t('outcome.refreshed', { items: data.refreshed.join(', ') }) : '');
   }
   if (data.outcome === 'rejected') return `${t('outcome.rejectedNothingSent')}: ${data.error}`;
@@ -209,8 +231,8 @@ async function writeValue(name, value, message) {
   const { status, data } = await api('PUT', withDataset(withLang('/api/variables/' + encodeURIComponent(name))), { value });
   // A rejected value changed nothing; any other outcome shows what the host holds now.
   if (data.outcome && data.outcome !== 'rejected') await showMenu(state.menu);
-  const row = document.querySelector(`#entries tr.variable[data-name="${name}"] .message`) || message;
-  row.className = 'message ' + (status === 200 ? 'ok' : 'error');
+  const row = document.querySelector(`#entries tr.variable[data-name="${CSS.escape(name)}"] .message`) || message;
+  row.className = 'message ' + (status !== 200 ? 'error' : data.sent ? 'ok' : 'kept');
   row.dataset.outcome = data.outcome || 'failed';
   row.textContent = outcomeText(status, data);
 }

@@ -15,15 +15,17 @@ export async function runMethod(name) {
   if (status !== 202) $('run-state').textContent = data.error;
 }
 
-// The run in progress or the last one, as the server pushes it.
+// The run in progress or the last one, as the server pushes it. A write (or a download) is no
+// method run: its outcome shows at its row, and the panel keeps the last run.
 export async function showRun(data) {
+  $('abort').disabled = !data.running;
+  const ended = state.running && !data.running;
+  state.running = data.running;
+  if (ended && state.menu) await showMenu(state.menu);
+  if (data.kind === 'write') return;
   const box = $('run-state');
   box.classList.toggle('running', data.running);
   box.classList.toggle('failed', !data.running && !['none', 'finished', 'written'].includes(data.outcome));
   box.textContent = data.run === 0 ? t('page.noRunYet') :
     data.running ? t('run.running', { method: methodText(data.method) }) : `${methodText(data.method)}: ${t('outcome.' + data.outcome)}`;
-  $('abort').disabled = !data.running;
-  const ended = state.running && !data.running;
-  state.running = data.running;
-  if (ended && state.menu) await showMenu(state.menu);
 }

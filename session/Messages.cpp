@@ -146,6 +146,7 @@ constexpr Message kMessages[] = {
     {"value.atMostDecimals", {"at most {n} decimals; more are refused, not rounded", "höchstens {n} Dezimalstellen; mehr werden abgelehnt, nicht gerundet", "au plus {n} décimales ; davantage est refusé, pas arrondi", "al massimo {n} decimali; di più sono rifiutati, non arrotondati", "shousuu wa saidai {n} keta; sore ijou wa kyohi sare, marume raremasen"}},
     {"value.bit", {"bit {bit}", "Bit {bit}", "bit {bit}", "bit {bit}", "bitto {bit}"}},
     {"value.editFormat", {"edit format {format}", "Eingabeformat {format}", "format de saisie {format}", "formato di immissione {format}", "nyuuryoku keishiki {format}"}},
+    {"value.flagged", {"the device's status flags this value: its process is outside the limits or the device has failed", "der Gerätestatus markiert diesen Wert: der Prozess liegt außerhalb der Grenzen oder das Gerät ist ausgefallen", "l'état de l'appareil signale cette valeur : le procédé est hors limites ou l'appareil est en défaut", "lo stato del dispositivo segnala questo valore: il processo è fuori dai limiti o il dispositivo è guasto", "debaisu sute-tasu ga kono atai o shiteki: purosesu ga genkai-gai ka debaisu koshou"}},
     {"value.from", {", from {min}", ", ab {min}", ", de {min}", ", da {min}", ", {min} kara"}},
     {"value.invalid", {"invalid", "ungültig", "invalide", "non valido", "mukou"}},
     {"value.itemKind", {"{name} (item kind {kind})", "{name} (Elementart {kind})", "{name} (type d'élément {kind})", "{name} (tipo di elemento {kind})", "{name} (aitemu shurui {kind})"}},

@@ -319,7 +319,7 @@ const Route kRoutes[] = {
      "lowest and highest",
      trendHistory},
     {"GET", "/api/health", Access::Read,
-     "`?lang=`: `{health, conditions: [{variable, bit, severity, text}], header: [{name, label, text, unit}]}`: health "
+     "`?lang=`: `{health, conditions: [{variable, bit, severity, text}], header: [{name, label, text, unit, quality, time}]}`: health "
      "`ok`, `warning` or `failure` from the status the host holds, answered without waiting for the device (command "
      "48 is read with the trend and the refresh, once a second at most); `error` when its last read failed",
      health},

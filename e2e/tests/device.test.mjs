@@ -229,3 +229,16 @@ test('Download to the device asks first, listing every change, then writes each 
   assert.deepEqual(after.differences, []);
   await screenshot(page, '13-downloaded');
 });
+
+test('Copy the device makes its configuration the offline dataset, formats included', async () => {
+  await page.locator('#copy-device').click();
+  await page.locator('#offline-file-message.ok', { hasText: /^the device's configuration copied: \d+ values in the offline dataset$/ }).waitFor();
+  const offline = await (await fetch(new URL('/api/dataset/offline', server.url))).json();
+  const live = await (await fetch(new URL('/api/dataset', server.url))).json();
+  assert.equal(offline.dataset.configuration.tag.value, live.configuration.tag.value);
+  // The offline value is shown in the device's display format, not in the component's default.
+  const menu = await (await fetch(new URL('/api/menus/CALIBRATION?dataset=offline', server.url))).json();
+  const entry = menu.entries.find((e) => e.name === 'display_value_at_20_mA');
+  assert.ok(entry, JSON.stringify(menu.entries.map((e) => e.name)));
+  assert.match(entry.text, /^\d+\.\d\d$/);
+});

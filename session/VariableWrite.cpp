@@ -84,6 +84,7 @@ public:
                 return finish();
             }
             before_ = host_.value(name_);
+            out_.before = before_;
             const Variant& value = std::get<Variant>(checked);
             view.postEditMethods.empty() ? writeDirectly(value) : writeThroughMethods(view.postEditMethods, value);
         } catch (const hart::CodecError& e) {

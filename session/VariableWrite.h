@@ -40,6 +40,7 @@ struct WriteOutcome {
     std::vector<MethodOutcome> postEdit;  // the post-edit methods that ran
     bool hostOnly = false;                // no command of the device carries the variable: the host keeps it
     platform::Variant value;              // what the host holds now
+    platform::Variant before;             // what the host held before the write was sent; empty when nothing was
 };
 
 struct WriteChannel {

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t version = 1;
 constexpr std::size_t headerSize = 8;
 
-enum MessageType : std::uint8_t { Request = 0, Response = 1, Error = 3, Nak = 15 };
+enum MessageType : std::uint8_t { Request = 0, Response = 1, Publish = 2, Error = 3, Nak = 15 };
 enum MessageId : std::uint8_t { SessionInitiate = 0, SessionClose = 1, KeepAlive = 2, PassThrough = 3 };
 constexpr std::uint8_t primaryHost = 1;
 constexpr std::uint8_t statusSetToNearest = 8;  // a warning: the server chose another inactivity time
@@ -185,15 +185,67 @@ void HartIpClient::keepAlives() {
     }
 }
 
-bool HartIpClient::closedByPeer() const {
-    pollfd p{socket_, POLLIN, 0};
-    if (::poll(&p, 1, 0) != 1) return false;
-    if (p.revents & (POLLERR | POLLHUP)) return true;
-    // Readable while no request is under way: an orderly close, a reset, or bytes nobody asked for;
-    // none of them leaves a session to send in.
-    std::uint8_t byte;
-    const ssize_t n = ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+bool HartIpClient::closedByPeer() {
+    for (;;) {
+        pollfd p{socket_, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) return false;
+        if (p.revents & (POLLERR | POLLHUP)) return true;
+        // Readable while no request is under way: a device's published frame, or else an orderly
+        // close, a reset, or bytes nobody asked for; none of those leaves a session to send in.
+        try {
+            if (takePublished(timeouts_.session)) continue;
+        } catch (const TransportError&) {
+            return true;
+        }
+        std::uint8_t byte;
+        const ssize_t n = ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
+}
+
+bool HartIpClient::takePublished(std::chrono::milliseconds wait) {
+    std::uint8_t header[headerSize];
+    const ssize_t n = ::recv(socket_, header, headerSize, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 2 || header[0] != version || header[1] != Publish) return false;
+    const Clock::time_point deadline = Clock::now() + wait;
+    receive(header, headerSize, deadline, wait);
+    handOn(header, deadline, wait);
+    return true;
+}
+
+void HartIpClient::handOn(const std::uint8_t* header, Clock::time_point deadline, std::chrono::milliseconds wait) {
+    const std::size_t count = static_cast<std::size_t>(header[6] << 8 | header[7]);
+    if (count < headerSize) {
+        drop();
+        throw TransportError(endpoint_.text() + " published a message with a byte count of " + std::to_string(count));
+    }
+    Bytes frame(count - headerSize);
+    receive(frame.data(), frame.size(), deadline, wait);
+    if (header[2] == PassThrough && !frame.empty() && burst_) burst_(frame);
+}
+
+void HartIpClient::setBurstListener(std::function<void(const Bytes& frame)> listener) {
+    std::lock_guard lock(mutex_);
+    burst_ = std::move(listener);
+}
+
+void HartIpClient::listen(std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex_);
+    ensureSession();
+    const Clock::time_point end = Clock::now() + duration;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        pollfd p{socket_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        if (closedByPeer()) {
+            drop();
+            report(ConnectionState::Lost);
+            throw TransportError("the connection to " + endpoint_.text() + " was closed by the server");
+        }
+    }
 }
 
 void HartIpClient::open() {
@@ -264,6 +316,11 @@ Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
     const Clock::time_point deadline = Clock::now() + wait;
     std::uint8_t header[headerSize];
     receive(header, headerSize, deadline, wait);
+    // A bursting device's published frames may come before the answer.
+    while (header[0] == version && header[1] == Publish) {
+        handOn(header, deadline, wait);
+        receive(header, headerSize, deadline, wait);
+    }
     const std::uint8_t type = header[1], status = header[3];
     const auto sequence = static_cast<std::uint16_t>(header[4] << 8 | header[5]);
     const std::size_t count = static_cast<std::size_t>(header[6] << 8 | header[7]);

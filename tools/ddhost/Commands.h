@@ -73,5 +73,7 @@ int runDownload(Context& context, const Args& args);
 int runNew(Context& context, const Args& args);
 int runSet(Context& context, const Args& args);
 int runReport(Context& context, const Args& args);
+int runLoopTest(Context& context, const Args& args);
+int runMasterReset(Context& context, const Args& args);
 
 }  // namespace ddhost

@@ -2,7 +2,10 @@
 // written to it, with the exchanges that carried it.
 #include <iostream>
 
+#include "session/PollingAddress.h"
 #include "session/VariableWrite.h"
+#include "session/WriteAudit.h"
+#include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Names.h"
 
@@ -99,6 +102,16 @@ int runWrite(Context& context, const Args& args) {
     show(device, context.out, json, identified);
     session.reportDiagnostics();
     if (failure) throw *failure;
+    if (::session::reachedDevice(outcome.status) && !outcome.hostOnly) {
+        ::session::AuditTrail trail(auditFile(context));
+        trail.add(::session::writeRecord(host, name, given[1], outcome, commandLineUser(), auditDevice(host)));
+        reportAuditFailure(trail);
+    }
+    if (outcome.status == ::session::WriteStatus::Written) {
+        if (std::string note = ::session::pollingAddressNote(name, device.link().pollingAddress()); !note.empty())
+            std::cerr << "ddhost: " << note << " (give --address " << int(device.link().pollingAddress())
+                      << " to later commands; scan finds it)\n";
+    }
     // A value that only a host keeps would end with this process.
     if (outcome.hostOnly) throw Failure(ExitUsage, "write: no write command of the device carries " + name);
     switch (outcome.status) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -62,7 +63,10 @@ int run(int argc, char** argv) {
         std::vector<ddsim::Responder*> loopDevices;
         for (unsigned i = 0; i < options.devices; ++i) {
             ddsim::Device device = ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode);
-            devices.push_back(std::make_unique<ddsim::Responder>(ddsim::onLoop(std::move(device), i), options.faults));
+            if (i == 0 && options.burstCommand) device = ddsim::bursting(std::move(device), *options.burstCommand);
+            devices.push_back(std::make_unique<ddsim::Responder>(ddsim::onLoop(std::move(device), i), options.faults,
+                                                                 ddsim::TankOptions{},
+                                                                 std::chrono::milliseconds(options.restartMs)));
             loopDevices.push_back(devices.back().get());
         }
         try {
@@ -75,9 +79,11 @@ int run(int argc, char** argv) {
         }
         return 0;
     }
-    ddsim::Responder responder(ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode),
-                               options.faults, options.tank);
-    ddsim::Server server(responder, {options.delayMs, options.line.realTiming}, {options.maxSessions, options.maxIdleMs});
+    ddsim::Device device = ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode);
+    if (options.burstCommand) device = ddsim::bursting(std::move(device), *options.burstCommand);
+    ddsim::Responder responder(std::move(device), options.faults, options.tank, std::chrono::milliseconds(options.restartMs));
+    ddsim::Server server(responder, {options.delayMs, options.line.realTiming},
+                         {options.maxSessions, options.maxIdleMs, options.line.burstPeriodMs});
     try {
         std::uint16_t port = server.listen(options.bindAddress, options.port);
         std::cout << "ddsim listening on " << options.bindAddress << ":" << port << std::endl;

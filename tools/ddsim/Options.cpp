@@ -124,10 +124,12 @@ Options parseOptions(std::span<char* const> args) {
             options.devices = number(value, 64, option);
             if (options.devices == 0) throw UsageError("--devices needs a number from 1 to 64");
         } else if (option == "--burst") {
-            options.line.burstCommand = static_cast<std::uint8_t>(number(value, byte, option));
+            options.burstCommand = static_cast<std::uint8_t>(number(value, byte, option));
         } else if (option == "--burst-period") {
             options.line.burstPeriodMs = number(value, 60000, option);
             if (options.line.burstPeriodMs < 10) throw UsageError("--burst-period needs a number from 10 to 60000");
+        } else if (option == "--restart-time") {
+            options.restartMs = number(value, 60000, option);
         } else if (option == "--noise") {
             double rate = -1;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
@@ -141,8 +143,8 @@ Options parseOptions(std::span<char* const> args) {
             throw UsageError("unknown option " + option + " (see ddsim --help)");
         }
     }
-    const bool loopOption = options.devices != 1 || options.line.burstCommand || options.line.noise > 0;
-    if (loopOption && !options.serial) throw UsageError("--devices, --burst and --noise need --serial");
+    const bool loopOption = options.devices != 1 || options.line.noise > 0;
+    if (loopOption && !options.serial) throw UsageError("--devices and --noise need --serial");
     // The device takes writes from anyone who reaches it, so it stays on loopback unless asked.
     if (!isLoopback(options.bindAddress) && !options.allowRemote) {
         throw UsageError("--bind " + options.bindAddress +
@@ -182,8 +184,13 @@ void printUsage(std::ostream& out) {
            "                    line is \"ddsim on the loop at PATH\"\n"
            "  --devices N       N devices on the loop at polling addresses 0 to N-1 (default 1), each\n"
            "                    with its own state, device id and tag\n"
-           "  --burst CMD       the device at polling address 0 sends command CMD's reply unasked\n"
+           "  --burst CMD       the device (on a loop the one at polling address 0) starts in burst\n"
+           "                    mode with command CMD; commands 108 and 109 change that. A bursting\n"
+           "                    device sends the command's reply unasked: on the loop as a burst frame,\n"
+           "                    over HART-IP as a publish message to every session\n"
            "  --burst-period MS every MS milliseconds (default 500, at least 10)\n"
+           "  --restart-time MS a master reset (command 42) keeps the device silent for MS\n"
+           "                    milliseconds (default 1500), then its first reply reports a cold start\n"
            "  --noise RATE      the share of frames (0 to 1) sent with one character garbled\n"
            "  -h, --help        this text\n"
            "  --version         the version of ddsim\n"

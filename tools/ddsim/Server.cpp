@@ -75,7 +75,9 @@ void Server::serve(int stopFd) {
         auto handle = std::make_shared<SessionHandle>(connection);
         auto finished = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([this, connection, stopFd, handle, finished] {
-            Session(*handle, connection, responder_, stopFd, timing_, limits_.maxIdleMs).run();
+            Session(*handle, connection, responder_, stopFd, timing_, limits_.maxIdleMs,
+                    std::chrono::milliseconds(limits_.burstPeriodMs))
+                .run();
             handle->close();
             *finished = true;
         });

@@ -58,10 +58,11 @@ void SessionHandle::close() {
 }
 
 Session::Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, ReplyTiming timing,
-                 unsigned longestIdleMs)
+                 unsigned longestIdleMs, std::chrono::milliseconds burstPeriod)
     : handle_(handle), socket_(socket), responder_(responder), stopFd_(stopFd), timing_(timing),
       longestIdleMs_(longestIdleMs),
-      inactivityMs_(static_cast<int>(std::min<unsigned>(inactivityBeforeInitiate, longestIdleMs))) {}
+      inactivityMs_(static_cast<int>(std::min<unsigned>(inactivityBeforeInitiate, longestIdleMs))),
+      burstPeriod_(burstPeriod), nextBurst_(std::chrono::steady_clock::now() + burstPeriod) {}
 
 void Session::run() {
     Bytes header, body;
@@ -133,19 +134,42 @@ bool Session::handle(const hartip::Header& h, ByteView body) {
 }
 
 bool Session::receive(Bytes& into, std::size_t size) {
+    using Clock = std::chrono::steady_clock;
     into.resize(size);
     std::size_t got = 0;
+    Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(inactivityMs_);
     while (got < size) {
+        // Between messages of an initiated session the device may publish its burst frames.
+        const bool between = got == 0 && initiated_;
+        const Clock::time_point wake = between ? std::min(idleEnd, nextBurst_) : idleEnd;
+        const auto wait = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count());
         pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        int ready = ::poll(fds, 2, inactivityMs_);
+        int ready = ::poll(fds, 2, static_cast<int>(wait));
         if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && between && Clock::now() >= nextBurst_ && Clock::now() < idleEnd) {
+            if (!publish()) return false;
+            continue;
+        }
+        if (ready == 0 && Clock::now() < idleEnd) continue;
         if (ready <= 0 || fds[1].revents != 0) return false;  // idle, or the server stops
         ssize_t n = ::recv(socket_, into.data() + got, size - got, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
+        idleEnd = Clock::now() + std::chrono::milliseconds(inactivityMs_);
     }
     return true;
+}
+
+bool Session::publish() {
+    nextBurst_ = std::chrono::steady_clock::now() + burstPeriod_;
+    std::optional<std::uint8_t> command = responder_.burstCommand();
+    if (!command) return true;
+    std::optional<Bytes> frame = responder_.burst(*command);
+    if (!frame) return true;
+    return send(hartip::message({.type = hartip::type::publish, .id = hartip::id::passThrough,
+                                 .sequence = publishSequence_++},
+                                *frame));
 }
 
 bool Session::send(const Bytes& bytes) {

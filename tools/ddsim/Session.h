@@ -1,6 +1,7 @@
 #pragma once
 // One HART-IP connection: session initiate, keep alive, pass-through of HART frames to the
-// Responder, session close, and the close of an idle session after its inactivity time.
+// Responder, session close, the close of an idle session after its inactivity time, and while the
+// device is in burst mode its burst frames published to the session between its requests.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -42,7 +43,7 @@ public:
     // session closes after `longestIdleMs` without a message, whatever inactivity time its client
     // asks for (0 included).
     Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, ReplyTiming timing,
-            unsigned longestIdleMs);
+            unsigned longestIdleMs, std::chrono::milliseconds burstPeriod);
 
     // Serves the connection until the client closes the session or the connection, the session is
     // idle for longer than its inactivity time, the client breaks the protocol, or the server stops.
@@ -53,6 +54,9 @@ private:
     bool send(const Bytes& bytes);
     bool waitOut(std::chrono::microseconds time);
     bool handle(const hartip::Header& header, ByteView body);
+    // The device's burst frame as a publish message, when burst mode is on; false when the
+    // connection broke.
+    bool publish();
 
     SessionHandle& handle_;
     int socket_;
@@ -62,6 +66,9 @@ private:
     unsigned longestIdleMs_;
     bool initiated_ = false;
     int inactivityMs_;
+    std::chrono::milliseconds burstPeriod_;
+    std::chrono::steady_clock::time_point nextBurst_;
+    std::uint16_t publishSequence_ = 0;
 };
 
 }  // namespace ddsim

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ public:
     Bytes exchange(const Bytes& request) override;
     void setConnectionListener(ConnectionListener listener) override;
 
+    // The burst frames that a device in burst mode publishes go here, as they arrive during
+    // exchanges and listen() (on the thread that reads them, with the client busy meanwhile).
+    void setBurstListener(std::function<void(const Bytes& frame)> listener);
+    // Reads the session for `duration`, handing each published frame to the burst listener.
+    // Throws TransportError when the session cannot be opened or breaks.
+    void listen(std::chrono::milliseconds duration);
+
     const HartIpEndpoint& endpoint() const { return endpoint_; }
     // How long the session may stay idle before the timer sends a keep-alive.
     std::chrono::milliseconds keepAliveInterval() const;
@@ -77,8 +85,12 @@ private:
     // Reads `size` bytes by `deadline`, `wait` after the request was sent.
     void receive(std::uint8_t* into, std::size_t size, std::chrono::steady_clock::time_point deadline,
                  std::chrono::milliseconds wait);
-    // Whether the server closed the connection (or reset it) while it was idle.
-    bool closedByPeer() const;
+    // Whether the server closed the connection (or reset it) while it was idle; published frames
+    // that arrived meanwhile are handed on.
+    bool closedByPeer();
+    // Whether a whole publish message is waiting; it is read and handed on.
+    bool takePublished(std::chrono::milliseconds wait);
+    void handOn(const std::uint8_t* header, std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds wait);
 
     HartIpEndpoint endpoint_;
     HartIpTimeouts timeouts_;
@@ -89,6 +101,7 @@ private:
     std::chrono::milliseconds serverInactivity_{0};  // as the server confirmed it; 0: none
     bool everOpen_ = false;
     ConnectionListener listener_;
+    std::function<void(const Bytes& frame)> burst_;
     ConnectionState state_ = ConnectionState::Online;
     bool stopping_ = false;
     std::condition_variable wake_;

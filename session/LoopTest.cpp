@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hostlib/HartCodec.h"
+#include "session/Language.h"
 
 namespace session {
 
@@ -57,6 +58,8 @@ void LoopTest::record(const LoopStep& step, const std::string& outcome, const st
 }
 
 LoopStep LoopTest::fix(double milliamperes) {
+    // Whether the device took the step is unknown until its reply: leaving is due meanwhile.
+    const bool wasDue = leaveDue_;
     leaveDue_ = true;
     LoopStep step;
     try {
@@ -66,7 +69,8 @@ LoopStep LoopTest::fix(double milliamperes) {
         throw;
     }
     if (step.refused()) {
-        record(step, "refused", "the device refused the current: " + step.code->description);
+        leaveDue_ = wasDue;  // a refused step changed nothing
+        record(step, "refused", "the device refused the current: " + languageSection(step.code->description, "en"));
     } else {
         record(step, "fixed", "the device confirms " + milliamperesText(*step.confirmed));
     }
@@ -82,7 +86,8 @@ LoopStep LoopTest::leave() {
         throw;
     }
     if (step.refused()) {
-        record(step, "refused", "the device refused to leave fixed-current mode: " + step.code->description);
+        record(step, "refused",
+               "the device refused to leave fixed-current mode: " + languageSection(step.code->description, "en"));
         return step;
     }
     leaveDue_ = false;

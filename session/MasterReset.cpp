@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "session/Language.h"
+
 namespace session {
 
 namespace {
@@ -42,7 +44,7 @@ ResetOutcome masterReset(memory::Host& host, hart::DeviceLink& link, const Audit
         if (code.error) {
             outcome.status = ResetStatus::Refused;
             outcome.code = code;
-            outcome.message = "the device refused the master reset: " + code.description;
+            outcome.message = "the device refused the master reset: " + languageSection(code.description, "en");
             record(audit, outcome);
             return outcome;
         }

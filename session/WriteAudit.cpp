@@ -10,17 +10,16 @@ bool reachedDevice(WriteStatus status) {
 
 AuditRecord writeRecord(QBXHartComps::memory::Host& host, const std::string& name, const std::string& asked,
                         const WriteOutcome& outcome, const std::string& who, const std::string& device) {
+    ReadView read(host);
     VariableView view = computeVariable(host, name);
-    std::string before;
-    if (!outcome.before.isEmpty()) {
-        view.value = outcome.before;
-        before = shownText(view, "en");
-    }
-    std::string after = asked;
-    if (outcome.status == WriteStatus::Written) {
-        view.value = outcome.value;
-        after = shownText(view, "en");
-    }
+    const std::string unit = read.unit(view, "en");
+    auto shown = [&](const platform::Variant& value) {
+        view.value = value;
+        const std::string text = shownText(view, "en");
+        return unit.empty() ? text : text + " " + unit;
+    };
+    const std::string before = outcome.before.isEmpty() ? std::string() : shown(outcome.before);
+    const std::string after = outcome.status == WriteStatus::Written ? shown(outcome.value) : asked;
     return {utcNowMilliseconds(), who, device, name, before, after, std::string(statusName(outcome.status)),
             outcome.message};
 }

@@ -232,10 +232,14 @@ TEST_F(Commissioning, TheAsFoundAsLeftRecordListsTheSessionsChangesWithTheirOutc
     ASSERT_EQ(html.exitCode, 0) << html.err;
     const std::string page = shell_support::readText(files / "record.html");
     EXPECT_THAT(page, HasSubstr("<h1>As-found / as-left record</h1>"));
-    EXPECT_THAT(page, ::testing::MatchesRegex("(.|\n)*<td>OUTPUT DAMPING</td><td>5 s</td><td>3 s</td><td>written(.|\n)*"));
-    EXPECT_THAT(page, ::testing::MatchesRegex("(.|\n)*<td>[^<]*FINAL[^<]*</td><td>100200</td><td>77</td><td>refused(.|\n)*"));
+    // Each change with its label, before, after and outcome; the refused one with the value asked for.
+    EXPECT_THAT(page, HasSubstr("<td>OUTPUT DAMPING</td><td>5 s</td><td>3 s</td><td>written"));
+    EXPECT_THAT(page, HasSubstr("<td>Final asmbly num</td><td>100200</td><td>77</td><td>refused"));
     EXPECT_THAT(page, HasSubstr("<td>loop test</td><td></td><td>12 mA</td><td>fixed"));
-    EXPECT_THAT(page, ::testing::MatchesRegex("(.|\n)*<tr class=\"changed\"><td>OUTPUT DAMPING</td><td>5 s</td><td>3 s</td></tr>(.|\n)*"));
+    EXPECT_THAT(page, HasSubstr("<td>loop test</td><td></td><td>process current</td><td>left"));
+    // Found beside left, the changed value marked; the refused write changed nothing.
+    EXPECT_THAT(page, HasSubstr("<tr class=\"changed\"><td>OUTPUT DAMPING</td><td>5 s</td><td>3 s</td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<tr><td>Final asmbly num</td><td>100200</td><td>100200</td></tr>"));
     EXPECT_THAT(page, HasSubstr("Left by (name, signature)"));
 
     HostRun pdf = device(sim, {"report", "--as-found", (files / "found.json").string(), "--pdf",

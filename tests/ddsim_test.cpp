@@ -786,7 +786,8 @@ TEST(DdsimProcess, CommandLine) {
              {{"--fill-rate", "fast"}, "ddsim: --fill-rate needs a number from 0 to 1000\n"},
              {{"--level-noise", "-0.1"}, "ddsim: --level-noise needs a number from 0 to 1000\n"},
              {{"--line", "9600"}, "ddsim: --line needs 1200 or fast\n"},
-             {{"--noise", "0.1"}, "ddsim: --devices, --burst and --noise need --serial\n"},
+             {{"--noise", "0.1"}, "ddsim: --devices and --noise need --serial\n"},
+             {{"--restart-time", "60001"}, "ddsim: --restart-time needs a whole number from 0 to 60000\n"},
              {{"--bind", "10.1.2.3"},
               "ddsim: --bind 10.1.2.3 would make the device reachable from other machines; add --allow-remote to "
               "mean it\n"},

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "session/Language.h"
 #include "session/LoopTest.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Audit.h"
@@ -32,7 +33,7 @@ std::optional<double> milliamperes(const std::string& text) {
 
 std::string stepLine(const session::LoopStep& step) {
     std::string line = session::milliamperesText(step.asked) + ": ";
-    if (step.refused()) return line + "refused by the device: " + step.code->description;
+    if (step.refused()) return line + "refused by the device: " + session::languageSection(step.code->description, "en");
     line += "the device confirms " + session::milliamperesText(*step.confirmed);
     if (step.fixedOutput) line += "; device status: loop current fixed";
     return line;
@@ -85,7 +86,7 @@ int runLoopTest(Context& context, const Args& args) {
         context.out << "step " << i + 1 << " of " << steps.size() << ": " << stepLine(step) << std::endl;
         if (step.refused()) {
             failure = Failure(ExitRefused, "loop-test: the device refused " + session::milliamperesText(steps[i]) +
-                                               ": " + step.code->description);
+                                               ": " + session::languageSection(step.code->description, "en"));
             break;
         }
         std::string line;
@@ -118,7 +119,8 @@ int runLoopTest(Context& context, const Args& args) {
             break;
         }
         if (!leaveFailure) {
-            failure = Failure(ExitRefused, "loop-test: the device refused to leave fixed-current mode: " + left.code->description);
+            failure = Failure(ExitRefused, "loop-test: the device refused to leave fixed-current mode: " +
+                                               session::languageSection(left.code->description, "en"));
             break;
         }
         if (std::chrono::steady_clock::now() >= giveUp) {

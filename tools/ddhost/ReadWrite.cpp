@@ -108,9 +108,12 @@ int runWrite(Context& context, const Args& args) {
         reportAuditFailure(trail);
     }
     if (outcome.status == ::session::WriteStatus::Written) {
-        if (std::string note = ::session::pollingAddressNote(name, device.link().pollingAddress()); !note.empty())
-            std::cerr << "ddhost: " << note << " (give --address " << int(device.link().pollingAddress())
-                      << " to later commands; scan finds it)\n";
+        const int address = device.link().pollingAddress();
+        if (std::string note = ::session::pollingAddressNote(name, address); !note.empty()) {
+            std::cerr << "ddhost: " << note;
+            if (address != 0) std::cerr << " (give --address " << address << " to later commands; scan finds it)";
+            std::cerr << "\n";
+        }
     }
     // A value that only a host keeps would end with this process.
     if (outcome.hostOnly) throw Failure(ExitUsage, "write: no write command of the device carries " + name);

@@ -22,6 +22,7 @@ table { border-collapse: collapse; width: 100%; }
 th { text-align: left; border-bottom: 2px solid #333; padding: 0.1em 0.4em; }
 td { border-bottom: 1px solid #ccc; padding: 0.1em 0.4em; vertical-align: top; }
 tr.changed td { font-weight: bold; }
+td.time { white-space: nowrap; }
 tr { break-inside: avoid; }
 .signatures { display: grid; grid-template-columns: 1fr 1fr; gap: 2em; margin-top: 2em; break-inside: avoid; }
 .signatures div { border-top: 1px solid #333; padding-top: 0.2em; min-height: 3em; }
@@ -85,7 +86,7 @@ std::string asFoundReport(QBXHartComps::memory::Host& host, const AsFoundAsLeft&
     } else {
         out << "<table><tr><th>Time</th><th>Who</th><th>Variable</th><th>Before</th><th>After</th><th>Outcome</th></tr>\n";
         for (const session::AuditRecord& c : record.changes) {
-            out << "<tr><td>" << escaped(localTimeText(c.time)) << "</td><td>" << escaped(c.who) << "</td><td>"
+            out << "<tr><td class=\"time\">" << escaped(localTimeText(c.time)) << "</td><td>" << escaped(c.who) << "</td><td>"
                 << escaped(label(host, c.variable, language)) << "</td><td>" << escaped(c.before) << "</td><td>"
                 << escaped(c.after) << "</td><td>" << escaped(c.outcome)
                 << (c.message.empty() ? "" : ": " + escaped(c.message)) << "</td></tr>\n";

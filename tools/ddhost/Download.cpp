@@ -9,6 +9,8 @@
 
 #include "session/Language.h"
 #include "session/VariableWrite.h"
+#include "session/WriteAudit.h"
+#include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Datasets.h"
 
 namespace ddhost {
@@ -105,8 +107,12 @@ int runDownload(Context& context, const Args& args) {
     channel.link = &device.link();
     std::size_t written = 0, refused = 0;
     std::optional<Failure> stop;
+    session::AuditTrail trail(auditFile(context));
+    const std::string who = commandLineUser(), deviceId = auditDevice(host);
     for (const Change& c : plan) {
         const session::WriteOutcome outcome = session::writeVariable(host, c.variable.name, c.wanted.value, channel);
+        if (session::reachedDevice(outcome.status))
+            trail.add(session::writeRecord(host, c.variable.name, c.wanted.text, outcome, who, deviceId));
         context.out << c.variable.name << ": " << session::statusName(outcome.status);
         if (!outcome.message.empty() && outcome.status != session::WriteStatus::Written)
             context.out << ": " << outcome.message;
@@ -127,6 +133,7 @@ int runDownload(Context& context, const Args& args) {
     context.out << "written\t" << written << "\nunchanged\t" << unchanged << "\nrefused\t" << refused << "\n";
     if (notSent != 0) context.out << "not sent\t" << notSent << "\n";
     session.reportDiagnostics();
+    reportAuditFailure(trail);
     if (stop) throw *stop;
     if (refused != 0)
         throw Failure(ExitRefused, "download: the device refused " + std::to_string(refused) + " of " +

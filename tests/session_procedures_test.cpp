@@ -104,6 +104,7 @@ TEST_F(Procedures, FixedCurrentModeIsLeftOnceALostLinkAnswersAgain) {
     session::LoopTest test(host, *link, audit());
     test.fix(4);
     sim->signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the stop takes effect
     EXPECT_THROW(test.leave(), LinkError);
     EXPECT_TRUE(test.leaveDue());
     sim->signal(SIGCONT);

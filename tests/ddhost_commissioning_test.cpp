@@ -1,6 +1,6 @@
 // Commissioning from the command line against ddsim, run as processes: the loop test (the
 // device's output follows; fixed-current mode left at the end, on SIGTERM, on Abort at a terminal
-// and once a lost link answers again), the master reset, a new polling address, burst set-up
+// and once a lost device answers again), the master reset, a new polling address, burst set-up
 // checked with listen, and the as-found/as-left record with the session's changes.
 #include <fcntl.h>
 #include <signal.h>
@@ -64,24 +64,26 @@ public:
     bool shows(const std::string& text, bool onStderr = false) {
         for (int i = 0; i < 3000; ++i) {
             if ((onStderr ? err() : out()).find(text) != std::string::npos) return true;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) != 0) return (onStderr ? err() : out()).find(text) != std::string::npos;
+            if (pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = 0;  // ended: wait() gives its status
+            if (pid_ <= 0) return (onStderr ? err() : out()).find(text) != std::string::npos;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
-    void signal(int signal) { ::kill(pid_, signal); }
+    void signal(int signal) {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
     // The exit code once it ended; -1 when a signal ended it.
     int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (pid_ > 0) ::waitpid(pid_, &status_, 0);
+        pid_ = 0;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
 
 private:
     shell_support::TempDir io_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;  // 0 once it ended and was reaped
+    int status_ = 0;
 };
 
 class Commissioning : public ddhost_support::RegisteredHost<Commissioning> {
@@ -157,17 +159,18 @@ TEST_F(Commissioning, OnATerminalACurrentTypedInIsTheNextStepAndAbortLeavesFixed
     EXPECT_EQ(loopCurrent(sim), 12);
 }
 
-// The device stops answering during a step: leaving is tried again until it answers.
-TEST_F(Commissioning, FixedCurrentModeIsLeftOnceALostLinkAnswersAgain) {
-    Simulator sim;
-    Background test(registry(), on(sim, {"--timeout", "300", "loop-test", "20", "--yes", "--hold", "2"}));
+// The device goes off the line during a step: leaving is tried again until a device answers at
+// its address. (That the device itself leaves fixed-current mode then is the session layer's test.)
+TEST_F(Commissioning, LeavingFixedCurrentModeIsTriedAgainUntilTheDeviceAnswers) {
+    auto sim = std::make_unique<Simulator>();
+    const std::string port = std::to_string(sim->port());
+    Background test(registry(), on(*sim, {"--timeout", "300", "loop-test", "20", "--yes", "--hold", "1"}));
     ASSERT_TRUE(test.shows("step 1 of 1: 20 mA")) << test.err();
-    sim.signal(SIGSTOP);
+    sim.reset();
     ASSERT_TRUE(test.shows("no answer while leaving fixed-current mode", true)) << test.err();
-    sim.signal(SIGCONT);
+    Simulator back({"--port", port});
     EXPECT_EQ(test.wait(), 0) << test.err();
     EXPECT_THAT(test.out(), HasSubstr("fixed-current mode left"));
-    EXPECT_EQ(loopCurrent(sim), 12);
 }
 
 TEST_F(Commissioning, AMasterResetWaitsForTheDeviceAndUploadsAgain) {

@@ -1,11 +1,11 @@
 # Quick entry points: `make run` builds the component, ddhost and ddsim, registers the component,
-# shows its identity, and talks to the simulated device over HART-IP; `make test` builds everything
+# writes its dump, and talks to the simulated device over HART-IP; `make test` builds everything
 # and runs the tests. Missing Debian packages are installed first, for each only what it needs.
 
 BUILD_DIR := build
 REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
 # Building and running the component, ddhost (with serve's HTTP server and JSON) and ddsim.
-RUN_PACKAGES := g++ make cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev
+RUN_PACKAGES := g++ make cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
 # The tests and benchmarks besides: chromium for serve's browser tests (e2e/, driven by node and
 # their npm packages), poppler-utils to read report's PDF back, tshark to decode what ddhost and
 # ddsim exchange (dumpcap captures it).
@@ -50,13 +50,11 @@ run-build: run-deps
 
 run: run-build
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
-	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost info
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost dump > $(BUILD_DIR)/dump.json
 	@echo "dump of every item written to $(BUILD_DIR)/dump.json"
 	@if command -v python3 >/dev/null; then python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); \
 		print("  " + ", ".join(str(len(d[k])) + " " + k for k in ("variables", "commands", "menus", "methods", \
 		"refreshRelations", "unitRelations", "arrays", "collections", "diagnostics")))' $(BUILD_DIR)/dump.json; fi
-	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost menu root_menu
 	@# The simulated device on a free loopback port (its first line names it): an upload, a write
 	@# through the post-edit method of z_distance (command 145) and a read back; then it stops.
 	@log=$(BUILD_DIR)/ddsim.log; $(BUILD_DIR)/ddsim --port 0 > $$log & sim=$$!; \

@@ -1,5 +1,5 @@
 // serve's device queue: one operation at a time, users before background reads (also between the
-// exchanges of a read), a bounded queue and a bounded wait.
+// exchanges of a read), the queue's places the users' alone, and a bounded wait.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,27 +35,62 @@ void waitUntilWaiting(std::atomic<int>& waiting, int count) {
     std::this_thread::sleep_for(20ms);  // from the counter to the queue's wait
 }
 
-TEST(DeviceQueue, AUserGoesBeforeTheBackgroundReadsThatWaitedLonger) {
+// A background read that waits is dropped when a user comes to wait; the user gets the device.
+TEST(DeviceQueue, AWaitingBackgroundReadIsDroppedWhenAUserComes) {
     DeviceQueue queue;
-    Order order;
     std::atomic<int> waiting{0};
     std::optional<DeviceQueue::Turn> held(queue.user());
+    std::optional<std::string> dropped;
     std::thread background([&] {
         ++waiting;
-        DeviceQueue::Turn turn = queue.background();
-        order.add("background");
+        try {
+            DeviceQueue::Turn turn = queue.background();
+        } catch (const DeviceBusy& e) {
+            dropped = e.what();
+        }
     });
     waitUntilWaiting(waiting, 1);
-    std::thread user([&] {
-        ++waiting;
-        DeviceQueue::Turn turn = queue.user();
-        order.add("user");
-    });
-    waitUntilWaiting(waiting, 2);
+    std::thread user([&] { DeviceQueue::Turn turn = queue.user(); });
+    background.join();
+    ASSERT_TRUE(dropped) << "the background read kept its place while a user waited";
+    EXPECT_NE(dropped->find("dropped"), std::string::npos) << *dropped;
     held.reset();
     user.join();
-    background.join();
-    EXPECT_EQ(order.turns, (std::vector<std::string>{"user", "background"}));
+}
+
+// Pollers never fill the queue: one background read waits at most, the others are dropped at once,
+// and every user's place stays free; only users alone fill it.
+TEST(DeviceQueue, BackgroundReadsNeverTakeAUsersPlace) {
+    DeviceQueue queue(2, 2s);
+    std::optional<DeviceQueue::Turn> held(queue.user());
+    std::atomic<int> waiting{0}, dropped{0};
+    std::vector<std::thread> pollers;
+    for (int i = 0; i < 6; ++i)
+        pollers.emplace_back([&] {
+            ++waiting;
+            try {
+                DeviceQueue::Turn turn = queue.background();
+            } catch (const DeviceBusy&) {
+                ++dropped;
+            }
+        });
+    waitUntilWaiting(waiting, 6);
+    EXPECT_EQ(dropped, 5) << "one background read waits";
+    std::atomic<int> usersWaiting{0}, served{0};
+    std::vector<std::thread> users;
+    for (int i = 0; i < 2; ++i)
+        users.emplace_back([&] {
+            ++usersWaiting;
+            DeviceQueue::Turn turn = queue.user();
+            ++served;
+        });
+    for (std::thread& p : pollers) p.join();
+    EXPECT_EQ(dropped, 6) << "the waiting background read gave way to the users";
+    waitUntilWaiting(usersWaiting, 2);
+    EXPECT_THROW(queue.user(), DeviceBusy) << "two users fill two places";
+    held.reset();
+    for (std::thread& u : users) u.join();
+    EXPECT_EQ(served, 2);
 }
 
 TEST(DeviceQueue, ABackgroundReadGivesTheDeviceToAWaitingUserBetweenItsExchanges) {
@@ -85,7 +120,7 @@ TEST(DeviceQueue, ABackgroundReadGivesTheDeviceToAWaitingUserBetweenItsExchanges
     queue.betweenExchanges();
 }
 
-TEST(DeviceQueue, BeyondItsPlacesOrItsWaitAnOperationIsRefused) {
+TEST(DeviceQueue, BeyondItsPlacesOrItsWaitAUserIsRefused) {
     DeviceQueue queue(2, 200ms);
     std::optional<DeviceQueue::Turn> held(queue.user());
     std::atomic<int> waiting{0}, refused{0};
@@ -94,7 +129,7 @@ TEST(DeviceQueue, BeyondItsPlacesOrItsWaitAnOperationIsRefused) {
         waiters.emplace_back([&] {
             ++waiting;
             try {
-                DeviceQueue::Turn turn = queue.background();
+                DeviceQueue::Turn turn = queue.user();
             } catch (const DeviceBusy& e) {
                 EXPECT_NE(std::string(e.what()).find("no turn came within"), std::string::npos) << e.what();
                 ++refused;

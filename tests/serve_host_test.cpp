@@ -138,12 +138,14 @@ TEST_F(ServeHostTest, MenuTreeHoldsTheRootMenusTheStandardMenuEntriesAndTheRest)
     EXPECT_EQ(tree["device"][0]["children"][0]["children"].size(), 7u);
 }
 
-// The trend's history is read by pages in other languages than the one that polled last.
+// The trend's history is read by pages in other languages, each labelled in its own; reading the
+// trend adds nothing to it: only the server's samples do.
 TEST_F(ServeHostTest, TheTrendsHistoryIsLabelledInTheLanguageAsked) {
     host.setValue("measured_parameter", 2.5);
-    ASSERT_EQ(serve.trend("de").status, 200);
+    ASSERT_TRUE(serve.sampleTrend());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(serve.trend("de").status, 200);
     for (const auto& [language, label] : {std::pair{"en", "MEASURED VALUE"}, std::pair{"de", "MESSWERT"}}) {
-        const nlohmann::json history = serve.trendHistory(language).body;
+        const nlohmann::json history = serve.trendHistory(language, 60000, 100).body;
         ASSERT_FALSE(history["series"].empty());
         EXPECT_EQ(history["series"][0]["name"], "measured_parameter");
         EXPECT_EQ(history["series"][0]["label"], label) << language;
@@ -261,7 +263,7 @@ TEST(ServeHostRuns, AbortBeforeTheRunBeginsEndsItBeforeItsFirstSend) {
     ServeHost serve(host, kernelInformation(), link);
 
     // A trend read holds the host while the device keeps it waiting; the run waits for the host.
-    std::thread reader([&] { serve.trend("en"); });
+    std::thread reader([&] { serve.sampleTrend(); });
     gate.waitForPass();
     ASSERT_EQ(serve.startRun("__QBX__ResetCCFMethod").status, 202);
     EXPECT_EQ(serve.abortRun().status, 200);
@@ -324,24 +326,65 @@ TEST(ServeHostDevice, AStalledDeviceLeavesTheHostsValuesReadableAndAFullQueueAns
     EXPECT_EQ(serve.health("en").status, 200);
     EXPECT_TRUE(running()) << "the reads waited for the device";
 
-    // Trend reads queue behind the run; beyond the queue's places they are refused at once.
+    // One trend sample waits behind the run; the others are dropped at once, and no place of a
+    // user's is taken.
     std::atomic<int> refused{0};
     std::vector<std::thread> readers;
     for (int i = 0; i < 8; ++i)
         readers.emplace_back([&] {
-            const ddhost::serve::Reply reply = serve.trend("en");
-            if (reply.status == 503) {
-                EXPECT_NE(reply.body["error"].get<std::string>().find("the device is busy"), std::string::npos);
-                ++refused;
-            }
+            if (!serve.sampleTrend()) ++refused;
         });
-    for (int i = 0; i < 2000 && refused < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(refused, 4) << "four wait, the others are refused";
+    for (int i = 0; i < 2000 && refused < 7; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(refused, 7) << "one waits, the others are refused";
     EXPECT_TRUE(running());
     // The device goes away: what waits for it ends soon.
     device.reset();
     for (std::thread& r : readers) r.join();
     EXPECT_EQ(waitForTheRunsEnd(serve)["outcome"], "failed");
+    host.makeCurrent();
+}
+
+// A HART-IP connection that counts its exchanges and never gets an answer.
+class SilentTransport final : public hart::Transport {
+public:
+    explicit SilentTransport(std::atomic<int>& exchanges) : exchanges_(exchanges) {}
+    hart::Bytes exchange(const hart::Bytes&) override {
+        ++exchanges_;
+        throw hart::TransportError("no device answers");
+    }
+
+private:
+    std::atomic<int>& exchanges_;
+};
+
+// The background reads (the trend, the refresh, with the status before them) end at the first
+// command the device does not answer: they cost one command's tries, not one per value.
+TEST(ServeHostDevice, BackgroundReadsStopAtTheFirstCommandTheDeviceDoesNotAnswer) {
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    std::atomic<int> exchanges{0};
+    try {
+        hart::DeviceLink(host, std::make_unique<SilentTransport>(exchanges)).send(48);
+    } catch (const hart::LinkError&) {
+    }
+    const int oneCommand = exchanges.exchange(0);
+    ASSERT_GT(oneCommand, 0);
+    ServeHost serve(host, kernelInformation(),
+                    std::make_shared<hart::DeviceLink>(host, std::make_unique<SilentTransport>(exchanges)), "silent");
+
+    ASSERT_TRUE(serve.sampleTrend());
+    EXPECT_EQ(exchanges.exchange(0), oneCommand);
+    const json trend = serve.trend("en").body;
+    ASSERT_GT(trend["values"].size(), 1u);
+    for (const json& v : trend["values"]) {
+        EXPECT_NE(v["error"], "") << v.dump();
+        EXPECT_EQ(v["value"], nullptr) << "no sample for a value not read: " << v.dump();
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the status is read once a second at most
+    EXPECT_EQ(serve.refreshedMenu("SERVICES", "en", ServeHost::Refresh::All).status, 200);
+    EXPECT_EQ(exchanges.load(), oneCommand);
     host.makeCurrent();
 }
 

@@ -23,9 +23,11 @@
 #include "HostFixture.h"
 #include "tools/ddhost/serve/ServeHost.h"
 #include "tools/ddhost/serve/ServeHttp.h"
+#include "tools/ddhost/serve/ServeRoutes.h"
 
 namespace {
 
+using ddhost::serve::Access;
 using ddhost::serve::ConnectionLimits;
 using ddhost::serve::ServeHost;
 using ddhost::serve::ServeOptions;
@@ -76,6 +78,7 @@ public:
     RawClient& operator=(const RawClient&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
 
     // False once the server has closed the connection.
     bool send(std::string_view bytes) {
@@ -355,6 +358,86 @@ TEST_F(ServeHttp, WrongTokensAreSlowedAndReportedWithoutTheToken) {
         EXPECT_NE(line.find("127.0.0.5"), std::string::npos) << line;
         EXPECT_EQ(line.find("guess-"), std::string::npos) << line;
     }
+}
+
+// Each route of the table as the server guards it: without the token only the page's files answer,
+// and with it a route that changes something still needs a JSON body.
+TEST_F(ServeHttp, EveryRouteIsHeldToTheAccessRuleInItsRow) {
+    ServeOptions options;
+    options.token = "k4H9p2Qx7LmN3sTv8WyZ1bRc";
+    Listening server(served, options);
+    auto statusOf = [&](const ddhost::serve::Route& route, const std::string& authorization) {
+        std::string path(route.path);
+        for (auto [part, example] : {std::pair{"NAME", "root_menu"}, {"WHICH", "device"}, {"FILE", "index.html"}}) {
+            if (auto at = path.find(part); at != std::string::npos) path.replace(at, std::string(part).size(), example);
+        }
+        RawClient client(server.port());
+        client.send(std::string(route.method) + " " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n" +
+                    authorization + "\r\n");
+        return client.receive().status;
+    };
+    const std::string token = "Authorization: Bearer " + *options.token + "\r\n";
+    for (const ddhost::serve::Route& route : ddhost::serve::routes()) {
+        SCOPED_TRACE(std::string(route.method) + " " + std::string(route.path));
+        const int anonymous = statusOf(route, "");
+        const int client = statusOf(route, token);
+        switch (route.access) {
+            case Access::Anyone:
+                EXPECT_NE(anonymous, 401);
+                EXPECT_LT(anonymous, 400);
+                break;
+            case Access::Read:
+                EXPECT_EQ(anonymous, 401);
+                EXPECT_NE(client, 401);
+                EXPECT_NE(client, 415);
+                break;
+            case Access::Change:
+                EXPECT_EQ(anonymous, 401);
+                EXPECT_EQ(client, 415) << "a change without a JSON body";
+                break;
+        }
+    }
+    EXPECT_EQ(statusOf(ddhost::serve::Route("GET", "/api/no-such-route", Access::Anyone, "", nullptr), ""), 401)
+        << "what the API does not offer shows to its clients only";
+}
+
+// The API's reference in README is the one written from the route table.
+TEST(ServeRoutes, ReadmeDocumentsEveryRouteFromTheTable) {
+    std::ifstream in(std::string(QBX_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string table = ddhost::serve::routeDocumentation();
+    EXPECT_NE(readme.find(table), std::string::npos) << "README's route table should read:\n" << table;
+}
+
+// The page's stream: each event at once, then what changes (a new trend sample) without another
+// request; a server that stops ends it.
+TEST_F(ServeHttp, TheEventStreamPushesEachEventThenWhatChanges) {
+    std::string received;
+    {
+        Listening server(served, {});
+        RawClient client(server.port());
+        client.send(get("/api/events?lang=de", server.port()));
+        const auto readUntil = [&](const std::string& text) {
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (received.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+                pollfd p{client.fd(), POLLIN, 0};
+                if (::poll(&p, 1, 100) != 1) continue;
+                char buffer[4096];
+                const ssize_t n = ::recv(client.fd(), buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            return received.find(text) != std::string::npos;
+        };
+        for (const char* event : {"event: connection\n", "event: health\n", "event: run\n"})
+            EXPECT_TRUE(readUntil(event)) << event << " in " << received;
+        EXPECT_NE(received.find("Content-Type: text/event-stream"), std::string::npos) << received;
+        EXPECT_EQ(received.find("event: trend"), std::string::npos) << "no sample yet";
+        host.setValue("measured_parameter", 2.5);
+        ASSERT_TRUE(served.sampleTrend());
+        EXPECT_TRUE(readUntil("event: trend\ndata: {\"time\":")) << received;
+        EXPECT_NE(received.find("MESSWERT"), std::string::npos) << "labelled in the stream's language";
+    }  // the server stops with the stream open, and its listener ends
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ test('a server bound with --bind needs the token from its file on every API requ
   writeFileSync(file, token + '\n', { mode: 0o600 });
   const bound = await startServe(['--bind', '127.0.0.1', '--token-file', file]);
   try {
+    // Where it is reached; the link with the token only on a terminal, which a pipe is not.
+    await new Promise((r) => setTimeout(r, 200));
+    assert.match(bound.stdout(), new RegExp(`^  reachable at ${bound.url.replace(/[.]/g, '\\.')}$`, 'm'));
+    assert.match(bound.stdout(), /the link that carries the token is shown on a terminal only/);
+    assert.ok(!bound.stdout().includes(token));
     const json = { 'Content-Type': 'application/json' };
     assert.equal((await call(bound.url, 'GET', '/api/identity')).status, 401);
     assert.equal((await call(bound.url, 'GET', '/api/identity', { Authorization: 'Bearer wrong' })).status, 401);

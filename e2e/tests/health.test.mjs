@@ -62,8 +62,15 @@ test('the host\'s status menu is the status pane, with every condition set', asy
 test('after the device stops, the page says offline and greys the values out as stale', async () => {
   await page.locator('#connection-state.online').waitFor();
   simulator.kill('SIGTERM');
-  // The page polls every second; the trend's next read finds the device gone.
+  // The server samples the trend every second; its next read finds the device gone.
   await page.locator('#connection-state', { hasText: /^(offline|reconnecting…) since / }).waitFor({ timeout: 10000 });
   assert.ok(await page.locator('body.stale').count() === 1);
+  // A sample taken while the device is away has no values: a gap, not the last ones again.
+  const history = async () => (await (await fetch(new URL('/api/trend/history?window=60000', server.url))).json()).samples;
+  const lost = Date.now();
+  for (let i = 0; i < 100 && !(await history()).some((x) => x.time > lost); i++) await new Promise((r) => setTimeout(r, 100));
+  const after = (await history()).filter((x) => x.time > lost);
+  assert.ok(after.length > 0);
+  for (const sample of after) for (const v of sample.values) assert.equal(v.value, null, JSON.stringify(sample));
   await screenshot(page, '09-offline');
 });

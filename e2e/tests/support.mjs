@@ -22,8 +22,8 @@ export async function startServe(args = [], global = []) {
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+  let stdout = '';
   const url = await new Promise((found, failed) => {
-    let stdout = '';
     const timer = setTimeout(() => failed(new Error('ddhost serve printed no address within 60 s: ' + stderr)), 60000);
     child.stdout.on('data', (chunk) => {
       stdout += chunk;
@@ -38,6 +38,8 @@ export async function startServe(args = [], global = []) {
   return {
     url,
     scratch,
+    // What it printed so far.
+    stdout: () => stdout,
     // Ends the server as a user does (SIGTERM) and resolves with its exit code and stderr.
     async stop() {
       child.kill('SIGTERM');

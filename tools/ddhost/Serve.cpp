@@ -2,6 +2,7 @@
 // serves its page and JSON API until SIGINT or SIGTERM.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
@@ -10,6 +11,7 @@
 
 #include "tools/ddhost/Datasets.h"
 #include "tools/ddhost/Device.h"
+#include "tools/ddhost/serve/ServeAddresses.h"
 #include "tools/ddhost/serve/ServeAuth.h"
 #include "tools/ddhost/serve/ServeHost.h"
 #include "tools/ddhost/serve/ServeHttp.h"
@@ -70,6 +72,26 @@ struct ReleaseOnExit {
     StopOnSignal& stopper;
     ~ReleaseOnExit() { stopper.release(); }
 };
+
+// Where a server bound with --bind is reached, and, on a terminal only, the link that carries the
+// token with its QR code for a phone: the token never goes to a file or a pipe that stdout may be.
+void showRemoteAccess(std::ostream& out, const serve::ServeOptions& options, int port) {
+    const std::vector<std::string> addresses = serve::reachableAddresses(options.address);
+    for (const std::string& address : addresses) out << "  reachable at http://" << address << ":" << port << "/\n";
+    if (!options.token) return;
+    if (::isatty(STDOUT_FILENO) != 1) {
+        out << "  the link that carries the token is shown on a terminal only" << std::endl;
+        return;
+    }
+    const std::string link = "http://" + addresses.front() + ":" + std::to_string(port) + "/#token=" + *options.token;
+    out << "open this link on a phone (it carries the token: share it with no one):\n  " << link << "\n";
+    try {
+        out << serve::terminalQrCode(link);
+    } catch (const std::exception&) {
+        // A link too long for a QR code is shown as text only.
+    }
+    out << std::flush;
+}
 
 }  // namespace
 
@@ -144,6 +166,8 @@ int runServe(Context& context, const Args& args) {
         } catch (const session::DatasetError& e) {
             throw Failure(ExitUsage, "serve: " + *datasetFile + ": " + e.what() + "; nothing was written");
         }
+        // The trend's samples come from the server's own reads, once a second, whoever watches.
+        served.startSampling(std::chrono::seconds(1));
         serve::WebServer server(served, options);
         int port = 0;
         try {
@@ -153,6 +177,7 @@ int runServe(Context& context, const Args& args) {
         }
         std::string shown = options.address.find(':') == std::string::npos ? options.address : "[" + options.address + "]";
         context.out << "serving on http://" << shown << ":" << port << "/" << std::endl;
+        if (bind) showRemoteAccess(context.out, options, port);
         stopper.stops(server);
         ReleaseOnExit release{stopper};
 

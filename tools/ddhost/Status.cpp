@@ -7,8 +7,10 @@
 #include "hostlib/Json.h"
 #include "session/DeviceHealth.h"
 #include "session/Language.h"
+#include "session/Messages.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Device.h"
+#include "tools/ddhost/Values.h"
 
 namespace ddhost {
 
@@ -18,7 +20,6 @@ using namespace QBXHartComps;
 using session::DeviceHealth;
 using session::StatusCondition;
 
-constexpr std::string_view languages[] = {"en", "de", "fr", "it", "kt"};
 constexpr Int16 additionalStatusCommand = 48;
 
 std::string hexByte(std::int64_t value) {
@@ -32,15 +33,23 @@ std::int64_t heldByte(memory::Host& host, const std::string& name) {
     return value.isNumeric() && !value.isEmpty() ? static_cast<std::int64_t>(value.number()) : 0;
 }
 
+// A severity as the status text names it in `language`.
+std::string severityText(session::Severity severity, std::string_view language) {
+    return std::string(session::message("severity." + std::string(session::severityName(severity)), language));
+}
+
 void printText(std::ostream& out, memory::Host& host, const DeviceHealth& health, std::string_view language) {
-    out << "health: " << session::severityName(health.summary) << "\n";
-    out << "device status " << hexByte(heldByte(host, std::string(session::deviceStatusVariable)))
-        << ", additional status";
-    for (const std::string& name : session::additionalStatusVariables()) out << " " << hexByte(heldByte(host, name));
-    out << "\n";
+    out << session::message("status.health", language, {{"health", severityText(health.summary, language)}}) << "\n";
+    std::string additional;
+    for (const std::string& name : session::additionalStatusVariables()) additional += " " + hexByte(heldByte(host, name));
+    out << session::message("status.bytes", language,
+                            {{"status", hexByte(heldByte(host, std::string(session::deviceStatusVariable)))},
+                             {"additional", additional}})
+        << "\n";
     for (const StatusCondition& c : health.conditions) {
         std::string text = session::languageSection(c.description, language);
-        out << "  " << session::severityName(c.severity) << ": " << (text.empty() ? "(no description)" : text) << " ["
+        out << "  " << severityText(c.severity, language) << ": "
+            << (text.empty() ? std::string(session::message("status.noDescription", language)) : text) << " ["
             << c.variable << " bit " << hexByte(c.bit) << "]\n";
     }
 }
@@ -81,10 +90,7 @@ int runStatus(Context& context, const Args& args) {
         if (args[at] == "--json") {
             json = true;
         } else if (auto value = optionValue(args, at, "--lang")) {
-            if (std::find(std::begin(languages), std::end(languages), *value) == std::end(languages)) {
-                throw Failure(ExitUsage, "status: --lang " + *value + ": expected en, de, fr, it or kt");
-            }
-            language = *value;
+            language = checkedLanguage("status", *value);
         } else {
             throw Failure(ExitUsage, "status: unexpected argument " + args[at]);
         }

@@ -8,24 +8,38 @@ DeviceQueue::Turn::~Turn() {
     if (queue_) queue_->release();
 }
 
-DeviceQueue::Turn DeviceQueue::user() { return take(true); }
-
-DeviceQueue::Turn DeviceQueue::background() { return take(false); }
-
-DeviceQueue::Turn DeviceQueue::take(bool user) {
+DeviceQueue::Turn DeviceQueue::user() {
     std::unique_lock lock(mutex_);
-    if (waiting_ >= maxWaiting_)
-        throw DeviceBusy("the device is busy: " + std::to_string(waiting_) + " operations wait for it; try again");
-    ++waiting_;
-    if (user) ++usersWaiting_;
-    const bool free = changed_.wait_for(lock, maxWait_, [&] { return !busy_ && (user || usersWaiting_ == 0); });
-    --waiting_;
-    if (user) --usersWaiting_;
+    if (usersWaiting_ >= maxWaiting_)
+        throw DeviceBusy("the device is busy: " + std::to_string(usersWaiting_) + " operations wait for it; try again");
+    ++usersWaiting_;
+    changed_.notify_all();  // a background read that waits gives up its wait
+    const bool free = changed_.wait_for(lock, maxWait_, [&] { return !busy_; });
+    --usersWaiting_;
     if (!free) {
         changed_.notify_all();  // a background read may go now that this user no longer waits
         throw DeviceBusy("the device is busy: no turn came within " + std::to_string(maxWait_.count() / 1000) +
                          " s; try again");
     }
+    return granted(true);
+}
+
+DeviceQueue::Turn DeviceQueue::background() {
+    std::unique_lock lock(mutex_);
+    const auto dropped = [] { return DeviceBusy("the device is busy with a user's operation; this background read is dropped"); };
+    if (usersWaiting_ > 0 || backgroundWaits_) throw dropped();
+    backgroundWaits_ = true;
+    const bool ended = changed_.wait_for(lock, maxWait_, [&] { return !busy_ || usersWaiting_ > 0; });
+    backgroundWaits_ = false;
+    if (ended && usersWaiting_ > 0) throw dropped();
+    if (!ended) {
+        throw DeviceBusy("the device is busy: no turn came within " + std::to_string(maxWait_.count() / 1000) +
+                         " s; try again");
+    }
+    return granted(false);
+}
+
+DeviceQueue::Turn DeviceQueue::granted(bool user) {
     busy_ = true;
     background_ = !user;
     owner_ = std::this_thread::get_id();

@@ -1,9 +1,10 @@
 #pragma once
-// One device operation at a time, in a bounded queue: a few operations wait, each for a bounded
-// time, and one more is refused (DeviceBusy). A user's operation (a write, a method run) goes
-// before the background reads (the trend, the refresh, the status), which take the device only
-// while no user waits for it, one read at a time. A turn is taken before the host mutex, never
-// while holding it.
+// One device operation at a time. The places in the queue are the users': a few of a user's
+// operations (a write, a method run) wait, each for a bounded time, and one more is refused
+// (DeviceBusy). A background read (the trend, the refresh, the status) never takes a user's place:
+// one at most waits, and only while no user does; it is dropped when a user comes to wait, and a
+// second one is dropped at once, so that pollers can never fill the queue. A turn is taken before
+// the host mutex, never while holding it.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -22,7 +23,7 @@ public:
 
 class DeviceQueue {
 public:
-    // `waiting`: how many operations may wait for the device at once; `wait`: how long each may wait.
+    // `waiting`: how many users' operations may wait for the device at once; `wait`: how long each may wait.
     explicit DeviceQueue(std::size_t waiting = 4, std::chrono::milliseconds wait = std::chrono::seconds(20))
         : maxWaiting_(waiting), maxWait_(wait) {}
 
@@ -43,9 +44,10 @@ public:
         DeviceQueue* queue_ = nullptr;
     };
 
-    // A user's turn; DeviceBusy when the queue is full or the wait too long.
+    // A user's turn; DeviceBusy when users fill the queue or the wait is too long.
     Turn user();
-    // A background read's turn, once no user waits; DeviceBusy as for a user.
+    // A background read's turn, once no user waits; DeviceBusy at once while a user or another
+    // background read waits, and as soon as a user comes to wait.
     Turn background();
     // Before each exchange on the wire, on the thread that holds the turn: a background read gives
     // the device to the users that wait and goes on after them, so that a user waits at most for
@@ -53,7 +55,7 @@ public:
     void betweenExchanges();
 
 private:
-    Turn take(bool user);
+    Turn granted(bool user);
     void release();
 
     const std::size_t maxWaiting_;
@@ -63,7 +65,8 @@ private:
     bool busy_ = false;
     bool background_ = false;  // the turn is a background read's, held by owner_
     std::thread::id owner_;
-    std::size_t waiting_ = 0, usersWaiting_ = 0;
+    std::size_t usersWaiting_ = 0;
+    bool backgroundWaits_ = false;
 };
 
 }  // namespace ddhost::serve

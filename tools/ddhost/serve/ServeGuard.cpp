@@ -124,7 +124,7 @@ public:
     }
 
     ssize_t write(const char* ptr, size_t size) override {
-        if (!responseBegun_) {
+        if (!responseBegun_ || streaming_) {
             responseBegun_ = true;
             writeDeadline_ = Clock::now() + limits_.responseDeadline;
         }

@@ -32,6 +32,8 @@ public:
     bool closing() const { return close_; }
     // Whether the request line and headers went past their bound (the library then answers 400).
     bool headTooLarge() const { return headTooLarge_; }
+    // The response is a stream without end: each write has the response's deadline of its own.
+    void streamResponse() { streaming_ = true; }
 
     // The connection served on this thread; nullptr outside a connection.
     static ConnectionState* current();
@@ -39,6 +41,7 @@ public:
 protected:
     bool close_ = false;
     bool headTooLarge_ = false;
+    bool streaming_ = false;
 };
 
 class GuardedServer : public httplib::Server {

@@ -16,17 +16,17 @@ constexpr const char* headerMenu = "menu_Header";
 
 }  // namespace
 
-void ServeHost::readAdditionalStatus() {
+bool ServeHost::readAdditionalStatus() {
     DeviceQueue::Turn turn;
     try {
         turn = device_.background();
     } catch (const DeviceBusy&) {
-        return;  // read with the next poll
+        return true;  // read with the next poll
     }
     HostLock lock(*this);
     const auto now = std::chrono::steady_clock::now();
     // Each page's poll asks; the device is read once a second at most.
-    if (now - statusReadAt_ < std::chrono::seconds(1)) return;
+    if (now - statusReadAt_ < std::chrono::seconds(1)) return !statusError_;
     statusReadAt_ = now;
     statusError_.reset();
     try {
@@ -36,6 +36,7 @@ void ServeHost::readAdditionalStatus() {
     }
     // Polled like the trend: the server's own log does not list these reads.
     link_->clearLog();
+    return !statusError_;
 }
 
 Reply ServeHost::health(const std::string& language) {

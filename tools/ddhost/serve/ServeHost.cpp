@@ -97,6 +97,12 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
 }
 
 ServeHost::~ServeHost() {
+    {
+        std::lock_guard lock(samplerMutex_);
+        samplerStops_ = true;
+    }
+    samplerWakes_.notify_all();
+    if (sampler_.joinable()) sampler_.join();
     activities_.join();
     if (link_) {
         link_->setConnectionListener(nullptr);

@@ -4,6 +4,7 @@
 // when it is asked for. Two datasets: the live one, which a device may stand behind, and the
 // offline one, which is only ever held by its host. Method runs happen on a worker thread.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -105,12 +107,23 @@ public:
     Reply log(std::uint64_t since, const std::string& language) { return {200, log_.since(since, language)}; }
     // The texts the component wrote to the live host's DiagnosticLog, from index `since` on.
     Reply diagnostics(std::size_t since);
-    // The current values of the variables of menuObserveTrend.
+    // The variables of menuObserveTrend as the host holds them, from the newest sample:
+    // {"time" of that sample, "values": [{name, label, unit, value, text, error}]}. Never reads
+    // the device: the sampler does.
     Reply trend(const std::string& language);
-    // Every answer of trend() so far, oldest first, as {"time", "values": [{"name", "value"}]},
-    // with "series": [{"name", "label", "unit"}] of the last one, labelled in `language`: the
-    // page's history across a reload. The newest 86400 (a day at the page's poll of a second) are kept.
-    Reply trendHistory(const std::string& language);
+    // The server's own background read of the trend: the device's status and the variables of
+    // menuObserveTrend (without a device, what the host holds), added to the history as one
+    // sample; a value that was not read is none in it. False when the device was busy with a
+    // user's operation: no sample then.
+    bool sampleTrend();
+    // Calls sampleTrend() every `period` on a thread of its own until this object ends.
+    void startSampling(std::chrono::milliseconds period);
+    // The history within the newest `window` ms, as at most `points` samples per series: each
+    // sample the newest value of its span of time with that span's lowest and highest,
+    // {"series": [{"name", "label", "unit"}] labelled in `language`, "window", "samples":
+    // [{"time", "values": [{"name", "value", "min", "max"}]}]}, oldest first. The newest 86400
+    // samples (a day at one a second) are kept.
+    Reply trendHistory(const std::string& language, std::int64_t window, std::size_t points);
     // The device's health from the status the host holds (every reply's status byte, and command
     // 48 as the trend and the refresh read it), answered without waiting for the device:
     // {"health": "ok" | "warning" | "failure", "conditions": [{"variable", "bit", "severity", "text"}],
@@ -161,8 +174,9 @@ private:
     // not give it (a failure is logged).
     bool readFromDevice(const std::string& name);
     void logExchange(const QBXHartComps::hart::Exchange& exchange);
-    // Reads command 48 in the background, once a second at most, for health().
-    void readAdditionalStatus();
+    // Reads command 48 in the background, once a second at most, for health(); false when the
+    // device did not answer it (now, or within that second): a background read then stops.
+    bool readAdditionalStatus();
 
     QBXHartComps::memory::Host& host_;
     platform::Ptr<QBXHartComps::IKernelInformation> information_;
@@ -175,14 +189,20 @@ private:
     DeviceQueue device_;  // taken before hostMutex_, never while holding it
     std::optional<DeviceQueue::Turn> connectingTurn_;  // from connecting() to the upload's end
     std::mutex hostMutex_;
-    TrendHistory trendHistory_{86400};  // a day at the page's poll of a second; guarded by hostMutex_
-    nlohmann::json trendSeries_ = nlohmann::json::array();
+    TrendHistory trendHistory_{86400};  // a day at a sample a second; guarded by hostMutex_
+    std::vector<std::string> trendNames_;              // the newest sample's series, guarded by hostMutex_
+    std::map<std::string, std::string> trendErrors_;   // why a series of it has no value, guarded by hostMutex_
+    std::int64_t trendTime_ = 0;                       // its time (ms since the epoch), guarded by hostMutex_
     std::chrono::steady_clock::time_point statusReadAt_;  // guarded by hostMutex_, as the one below
     std::optional<std::string> statusError_;               // the last read of command 48 failed
     Log log_;
     std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host
     std::shared_ptr<OfflineFile> offlineFile_;  // null until offlineFile()
     Activities activities_;
+    std::mutex samplerMutex_;  // guards the one below
+    bool samplerStops_ = false;
+    std::condition_variable samplerWakes_;
+    std::thread sampler_;
 };
 
 }  // namespace ddhost::serve

@@ -8,6 +8,7 @@
 
 #include "tools/ddhost/serve/ServeAuth.h"
 #include "tools/ddhost/serve/ServeGuard.h"
+#include "tools/ddhost/serve/ServeRoutes.h"
 
 namespace ddhost::serve {
 
@@ -21,6 +22,12 @@ struct ServeOptions {
     ConnectionLimits limits;
     // Where wrong tokens are reported (address and time); standard error when empty.
     std::function<void(const std::string&)> securityLog;
+};
+
+// A request refused before its route answers: the status and the error's text.
+struct Refusal {
+    int status;
+    std::string message;
 };
 
 class WebServer {
@@ -39,6 +46,8 @@ public:
 
 private:
     void routes();
+    // Whether `req` passes `access`; the refusal otherwise (headers it needs set on `res`).
+    std::optional<Refusal> admit(Access access, const httplib::Request& req, httplib::Response& res);
 
     ServeHost& host_;
     ServeOptions options_;

@@ -36,7 +36,8 @@ Reply ServeHost::refreshedMenu(const std::string& name, const std::string& langu
         }
     }
     if (!linked) return menu(name, language);
-    readAdditionalStatus();
+    // A device that did not answer is not read again in this refresh: the values stay stale.
+    if (!readAdditionalStatus()) return menu(name, language);
     std::set<std::string> current;  // read by an exchange of this refresh already
     for (const std::string& variable : names) {
         if (current.contains(variable)) continue;

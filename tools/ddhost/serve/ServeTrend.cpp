@@ -1,6 +1,8 @@
-// ServeHost: the diagnostic log and the trend of menuObserveTrend, read from the device.
+// ServeHost: the diagnostic log, and the trend of menuObserveTrend: sampled from the device by the
+// server's own background read, kept in the history, read by clients without touching either.
 #include <chrono>
 #include <map>
+#include <optional>
 
 #include "tools/ddhost/serve/ServeHostParts.h"
 
@@ -10,6 +12,15 @@ using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
 using nlohmann::json;
 
+namespace {
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 Reply ServeHost::diagnostics(std::size_t since) {
     HostLock lock(*this);
     const std::vector<std::string>& texts = host_.diagnostics();
@@ -18,67 +29,99 @@ Reply ServeHost::diagnostics(std::size_t since) {
     return {200, {{"next", texts.size()}, {"entries", std::move(entries)}}};
 }
 
-Reply ServeHost::trend(const std::string& language) {
+bool ServeHost::sampleTrend() {
     std::vector<std::string> names;
     bool linked = false;
     {
         HostLock lock(*this);
         MenuEntries computed = computeMenu(host_, "menuObserveTrend");
-        if (computed.error) return {500, errorBody("computing menuObserveTrend failed: " + *computed.error)};
+        if (computed.error) return true;  // no trend to sample
         for (const MenuEntries::Entry& e : computed.entries)
             if (e.name && e.kind == KindVariable) names.push_back(*e.name);
         linked = link_ != nullptr;
     }
-    // One read at a time, behind any user's request; the device's additional status with them.
-    if (linked) readAdditionalStatus();
+    // One read at a time, behind any user's request; the device's additional status first. A
+    // device that fails an exchange is not asked again in this sample: the rest are not read.
+    std::optional<std::string> notAnswering;
+    if (linked && !readAdditionalStatus()) notAnswering = "not read: the device did not answer command 48";
     std::map<std::string, std::string> failed;
     for (const std::string& name : linked ? names : std::vector<std::string>{}) {
+        if (notAnswering) {
+            failed[name] = *notAnswering;
+            continue;
+        }
         DeviceQueue::Turn turn;
         try {
             turn = device_.background();
-        } catch (const DeviceBusy& e) {
-            return {503, errorBody(e.what())};
+        } catch (const DeviceBusy&) {
+            return false;
         }
         HostLock lock(*this);
         try {
             link_->read(name);
+        } catch (const hart::NotCarriedError& x) {
+            failed[name] = x.what();
         } catch (const std::exception& x) {
             failed[name] = x.what();
+            notAnswering = "not read: the device did not answer the read of " + name;
         }
-        // The page polls the trend for as long as it is open; the server keeps its own log.
+        // Sampled for as long as the server runs: its own log does not list these reads.
         link_->clearLog();
     }
     HostLock lock(*this);
-    json values = json::array(), series = json::array();
     std::vector<json> sample;
     for (const std::string& name : names) {
+        const json value = failed.contains(name) ? json() : variableEntry(*live_, name, "en").value("value", json());
+        sample.push_back(value);
+    }
+    trendTime_ = nowMs();
+    trendHistory_.add(trendTime_, names, sample);
+    trendNames_ = std::move(names);
+    trendErrors_ = std::move(failed);
+    return true;
+}
+
+void ServeHost::startSampling(std::chrono::milliseconds period) {
+    sampler_ = std::thread([this, period] {
+        std::unique_lock lock(samplerMutex_);
+        while (!samplerStops_) {
+            lock.unlock();
+            sampleTrend();
+            lock.lock();
+            samplerWakes_.wait_for(lock, period, [this] { return samplerStops_; });
+        }
+    });
+}
+
+Reply ServeHost::trend(const std::string& language) {
+    HostLock lock(*this);
+    json values = json::array();
+    for (const std::string& name : trendNames_) {
         json entry = variableEntry(*live_, name, language);
-        if (auto it = failed.find(name); it != failed.end()) entry["error"] = it->second;
+        const auto failed = trendErrors_.find(name);
         values.push_back({{"name", name},
                           {"label", entry.value("label", name)},
                           {"unit", entry.value("unit", "")},
-                          {"value", entry.value("value", json())},
-                          {"text", entry.value("text", "")},
-                          {"error", entry.value("error", "")}});
-        sample.push_back(entry.value("value", json()));
-        series.push_back({{"name", name}});
+                          {"value", failed == trendErrors_.end() ? entry.value("value", json()) : json()},
+                          {"text", failed == trendErrors_.end() ? entry.value("text", "") : ""},
+                          {"error", failed == trendErrors_.end() ? entry.value("error", "") : failed->second}});
     }
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-    trendHistory_.add(now.count(), names, sample);
-    trendSeries_ = std::move(series);
-    return {200, {{"time", now.count()}, {"values", std::move(values)}}};
+    return {200, {{"time", trendTime_}, {"values", std::move(values)}}};
 }
 
-Reply ServeHost::trendHistory(const std::string& language) {
+Reply ServeHost::trendHistory(const std::string& language, std::int64_t window, std::size_t points) {
     HostLock lock(*this);
-    // Labels and units as they read now in `language`: pages in other languages poll it too.
+    // Labels and units as they read now in `language`: pages in other languages read it too.
     json series = json::array();
-    for (const json& s : trendSeries_) {
-        const std::string name = s.at("name").get<std::string>();
+    for (const std::string& name : trendNames_) {
         json entry = variableEntry(*live_, name, language);
         series.push_back({{"name", name}, {"label", entry.value("label", name)}, {"unit", entry.value("unit", "")}});
     }
-    return {200, {{"series", std::move(series)}, {"samples", trendHistory_.samples()}}};
+    const std::int64_t to = trendTime_;
+    return {200,
+            {{"series", std::move(series)},
+             {"window", window},
+             {"samples", trendHistory_.window(to - window, to, points)}}};
 }
 
 }  // namespace ddhost::serve

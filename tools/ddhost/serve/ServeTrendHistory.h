@@ -18,8 +18,11 @@ public:
     // A sample of the series `names` at `time` (ms since the epoch): `values[i]` for `names[i]`,
     // null or not a number for none. Another list of names than before starts the history anew.
     void add(std::int64_t time, const std::vector<std::string>& names, const std::vector<nlohmann::json>& values);
-    // Oldest first: [{"time", "values": [{"name", "value"}]}].
-    nlohmann::json samples() const;
+    // The samples from `from` to `to` (ms since the epoch), oldest first, as at most `points`: each
+    // the newest value of an equal span of that time with the span's lowest and highest (numbers
+    // only; a span without one has none), [{"time", "values": [{"name", "value", "min", "max"}]}];
+    // a span without samples is left out.
+    nlohmann::json window(std::int64_t from, std::int64_t to, std::size_t points) const;
     std::size_t size() const { return size_; }
 
 private:

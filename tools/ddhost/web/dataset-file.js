@@ -1,15 +1,17 @@
-// The offline dataset as a file (open one, save it: to the server's file when serve was started
-// with --dataset, else by the browser), and the rows of the menu shown that differ from the file
-// the device was last compared with. Loaded after app.js, whose helpers and state it uses.
-'use strict';
+// The offline dataset as a file: open one, save it (to the server's file when serve was started
+// with --dataset, else by the browser).
+import { api } from './api.js';
+import { $ } from './dom.js';
+import { showMenu } from './menu.js';
+import { t } from './i18n.js';
 
-async function showOfflineFile() {
+export async function showOfflineFile() {
   const { status, data } = await api('GET', '/api/dataset/offline');
   $('offline-section').hidden = status !== 200;
   if (status !== 200) return;
   $('offline-file-state').textContent = data.file
-    ? `from ${data.file}; Save writes it back`
-    : 'not from a file on the server; Save downloads it';
+    ? t('offline.fromFile', { file: data.file })
+    : t('offline.notFromFile');
   $('save-offline').dataset.file = data.file || '';
 }
 
@@ -21,12 +23,12 @@ async function openOfflineFile(file) {
     body = JSON.parse(await file.text());
   } catch (e) {
     message.className = 'message error';
-    message.textContent = `${file.name}: not a dataset: ${e.message}; nothing was changed`;
+    message.textContent = t('offline.notDataset', { file: file.name, error: e.message });
     return;
   }
   const { status, data } = await api('POST', '/api/dataset/offline', body);
   message.className = 'message ' + (status === 200 ? 'ok' : 'error');
-  message.textContent = status === 200 ? `${file.name}: ${data.values} values opened` : `${file.name}: ${data.error}`;
+  message.textContent = status === 200 ? t('offline.opened', { file: file.name, n: data.values }) : `${file.name}: ${data.error}`;
   if (status !== 200) return;
   await showOfflineFile();
   await showMenu('offline_root_menu', 'offline');
@@ -37,7 +39,7 @@ async function saveOfflineFile() {
   if ($('save-offline').dataset.file) {
     const { status, data } = await api('POST', '/api/dataset/offline/save', {});
     message.className = 'message ' + (status === 200 ? 'ok' : 'error');
-    message.textContent = status === 200 ? `saved to ${data.file}` : data.error;
+    message.textContent = status === 200 ? t('offline.saved', { file: data.file }) : data.error;
     return;
   }
   const { status, data } = await api('GET', '/api/dataset/offline');
@@ -48,23 +50,11 @@ async function saveOfflineFile() {
   link.click();
 }
 
-// The rows of the live menu shown whose value differs from the compared file, with the file's value.
-function markChangedRows() {
-  const differences = new Map((state.compared || []).map((d) => [d.name, d]));
-  for (const row of document.querySelectorAll('#entries tr.variable')) {
-    const d = state.dataset === 'live' ? differences.get(row.dataset.name) : undefined;
-    row.classList.toggle('differs', d !== undefined);
-    row.querySelector('.tag.file-value')?.remove();
-    if (d) {
-      row.querySelector('td.label').append(element('span', { class: 'tag file-value', title: 'the value in the compared file' },
-        'file: ' + (d.file ?? '—')));
-    }
-  }
+export function initDatasetFile() {
+  $('open-file').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    if (file) await openOfflineFile(file);
+    event.target.value = '';
+  });
+  $('save-offline').addEventListener('click', saveOfflineFile);
 }
-
-$('open-file').addEventListener('change', async (event) => {
-  const file = event.target.files[0];
-  if (file) await openOfflineFile(file);
-  event.target.value = '';
-});
-$('save-offline').addEventListener('click', saveOfflineFile);

@@ -1,0 +1,82 @@
+// The device's configuration against dataset files: saved as a file, compared with one (the rows
+// that differ listed and marked in the menu shown), and the file's values downloaded to the device.
+import { api, withLang } from './api.js';
+import { $, element } from './dom.js';
+import { state } from './state.js';
+import { t } from './i18n.js';
+
+// The rows of the live menu shown whose value differs from the compared file, with the file's value.
+export function markChangedRows() {
+  const differences = new Map(state.compared.map((d) => [d.name, d]));
+  for (const row of document.querySelectorAll('#entries tr.variable')) {
+    const d = state.dataset === 'live' ? differences.get(row.dataset.name) : undefined;
+    row.classList.toggle('differs', d !== undefined);
+    row.querySelector('.tag.file-value')?.remove();
+    if (d) {
+      row.querySelector('td.label').append(element('span', { class: 'tag file-value', title: t('compare.fileValueTitle') },
+        t('compare.fileValue', { value: d.file ?? '—' })));
+    }
+  }
+}
+
+export function initCompare() {
+  // The device's configuration, downloaded by the browser as a dataset file.
+  $('save-dataset').addEventListener('click', async () => {
+    const { status, data } = await api('GET', '/api/dataset');
+    if (status !== 200) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([JSON.stringify(data, null, 2) + '\n'], { type: 'application/json' }));
+    link.download = (data.device.tag || 'device') + '.json';
+    link.click();
+  });
+  // A dataset file compared with the device: the rows that differ.
+  $('compare-file').addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    $('compare').hidden = false;
+    $('differences').tBodies[0].replaceChildren();
+    let body;
+    try {
+      body = JSON.parse(await file.text());
+    } catch (e) {
+      $('compare-state').textContent = t('compare.notDataset', { file: file.name, error: e.message });
+      return;
+    }
+    const { status, data } = await api('POST', withLang('/api/dataset/compare'), body);
+    if (status !== 200) {
+      $('compare-state').textContent = file.name + ': ' + data.error;
+      return;
+    }
+    $('compare-state').textContent = data.differences.length === 0 ? t('compare.same', { file: file.name })
+      : t('compare.differ', { file: file.name, n: data.differences.length });
+    state.compared = data.differences;
+    markChangedRows();
+    state.differences = data.differences.filter((d) => d.value !== null);
+    $('download-dataset').hidden = state.differences.length === 0;
+    $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
+      element('tr', { class: 'changed', dataset: { name: d.name } },
+        element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'),
+        element('td', { class: 'outcome' }))));
+    event.target.value = '';
+  });
+  // The file's values to the device, after a confirmation that lists every change; each write
+  // goes through the same write as a Set and shows its outcome on its row.
+  $('download-dataset').addEventListener('click', async () => {
+    const changes = state.differences;
+    const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
+    if (!window.confirm(`${t('compare.confirm', { n: changes.length })}\n\n${list}`)) return;
+    $('download-dataset').hidden = true;
+    let refused = 0;
+    for (const [i, d] of changes.entries()) {
+      $('compare-state').textContent = t('compare.downloading', { i: i + 1, n: changes.length, label: d.label });
+      const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
+      const cell = document.querySelector(`#differences tr[data-name="${d.name}"] .outcome`);
+      cell.textContent = data.outcome === 'written' ? t('outcome.written') : `${t('outcome.' + data.outcome)}: ${data.error ?? data.message ?? ''}`;
+      cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
+      if (data.outcome !== 'written') refused += 1;
+      else state.compared = state.compared.filter((c) => c.name !== d.name);
+    }
+    markChangedRows();
+    $('compare-state').textContent = t('compare.downloaded', { written: changes.length - refused, failed: refused });
+  });
+}

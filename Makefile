@@ -4,12 +4,15 @@
 
 BUILD_DIR := build
 REGISTRY := $(CURDIR)/$(BUILD_DIR)/registry.txt
-# Building and running the component, ddhost (with serve's HTTP server and JSON) and ddsim.
-RUN_PACKAGES := g++ make cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
+# Building and running the component, ddhost (with serve's HTTP server and JSON, HART-IP's TLS)
+# and ddsim; the fleet's store (SQLite, PostgreSQL's client library; OpenSSL also for the datasets'
+# hashes).
+RUN_PACKAGES := g++ make cmake pkg-config libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev libsqlite3-dev libpq-dev \
+	libssl-dev
 # The tests and benchmarks besides: chromium for serve's browser tests (e2e/, driven by node and
 # their npm packages), poppler-utils to read report's PDF back, tshark to decode what ddhost and
-# ddsim exchange (dumpcap captures it).
-TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev chromium poppler-utils tshark
+# ddsim exchange (dumpcap captures it), postgresql for the fleet's tests on a private cluster.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev chromium poppler-utils tshark postgresql
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
@@ -23,7 +26,7 @@ install-missing = missing=""; \
 		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-.PHONY: deps run-deps build run-build run test serve release clang
+.PHONY: deps run-deps build run-build run test serve fleet-demo release clang
 
 run-deps:
 	@$(call install-missing,$(RUN_PACKAGES))
@@ -89,6 +92,12 @@ SERVE_PORT := 8080
 serve: run-build
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost register
 	QBX_REGISTRY=$(REGISTRY) $(BUILD_DIR)/ddhost serve --port $(SERVE_PORT) $(SERVE_ARGS)
+
+# A fleet of ddsim devices (HART-IP and a loop) watched by one worker on the default SQLite store
+# for FLEET_SECONDS; then the devices it found (README, "Fleet").
+FLEET_SECONDS := 20
+fleet-demo: run-build
+	scripts/fleet-demo.sh $(BUILD_DIR) $(FLEET_SECONDS)
 
 # The installed tree and the Debian package (README, "Installing"): `make package` writes the .deb
 # into build/; `make package-check` installs into a temporary prefix, builds the example host

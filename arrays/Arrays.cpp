@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "base/ItemNames.h"
 #include "base/Matrix.h"
 #include "base/Registration.h"
 
@@ -10,25 +11,34 @@ namespace arrays {
 
 namespace {
 
+constexpr ArrayElementRow variableElement(Int16 index, base::VariableName item, std::string_view description,
+                                       std::string_view help) {
+    return {index, item, KindVariable, description, help};
+}
+constexpr ArrayElementRow collectionElement(Int16 index, base::CollectionName item, std::string_view description,
+                                         std::string_view help) {
+    return {index, item, KindCollection, description, help};
+}
+
 constexpr ArrayElementRow kDynamicVariables[] = {
-    {1, "var_collection_level_1", KindCollection,
+    collectionElement(1, "var_collection_level_1",
      "PV" "|fr|VP" "|de|PV" "|kt|.b.PV.e.",
      "Primary Variable- Digital representation that tracks the Analog Output(if it exists) Number 1, under normal operating modes."
      "|fr|Variable primaire- Représentation numérique qui, dans les modes de fonctionnement normaux, suit la sortie analogique numéro 1 (si elle existe)."
      "|de|Hauptvariable- digitaler Meßwert der den analogen Ausgang Nr.1 steuert (falls vorhanden), bei normaler Betriebsart."
-     "|kt|itizi hennsuu - no-maru opere-thinngu mo-dodeno anarogusyuturyoku(sonnzaisurubaai).b.No.1.e.no dezitaruhyouzidesu."},
+     "|kt|itizi hennsuu - no-maru opere-thinngu mo-dodeno anarogusyuturyoku(sonnzaisurubaai).b.No.1.e.no dezitaruhyouzidesu."),
 };
 
 constexpr ArrayElementRow kHartVar[] = {
-    {0, "tag", KindVariable, "Tag" "|fr|Référence" "|de|Instr.kennzeichen" "|kt|tagu", ""},
-    {1, "device_id", KindVariable, "Dev id" "|fr|Id instrument" "|de|Gerätebezeichnung" "|kt|debaisu .b.ID.e.", ""},
+    variableElement(0, "tag", "Tag" "|fr|Référence" "|de|Instr.kennzeichen" "|kt|tagu", ""),
+    variableElement(1, "device_id", "Dev id" "|fr|Id instrument" "|de|Gerätebezeichnung" "|kt|debaisu .b.ID.e.", ""),
 };
 
 using base::kMatrix;
 using base::MatrixPosition;
 
 // One column of the matrix as array elements (variables, empty description and help).
-template <std::string_view MatrixPosition::*Column>
+template <base::VariableName MatrixPosition::*Column>
 constexpr auto matrixColumn() {
     std::array<ArrayElementRow, std::size(kMatrix)> elements{};
     for (std::size_t i = 0; i < std::size(kMatrix); ++i) {
@@ -63,6 +73,8 @@ constexpr ArrayRow kCatalogue[] = {
 };
 
 }  // namespace
+
+static_assert(base::hasExactlyTheNames(kCatalogue, base::kArrayNames), "the arrays are those base/ItemNames.h lists");
 
 const base::Catalogue<ArrayRow>& arrayCatalogue() {
     static const base::Catalogue<ArrayRow> catalogue(kCatalogue);

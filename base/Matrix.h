@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/ItemNames.h"
 #include "hostlib/QBXHartComps.h"
 
 namespace base {
@@ -15,8 +16,8 @@ using namespace QBXHartComps;
 struct MatrixPosition {
     Int16 group;
     Int16 position;
-    std::string_view value;
-    std::string_view unit;
+    VariableName value;
+    VariableName unit;
 
     // The index by which arrays and commands address the position: the group in the high nibble.
     constexpr Int16 index() const { return static_cast<Int16>(16 * group + position); }

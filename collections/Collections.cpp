@@ -55,6 +55,9 @@ constexpr CollectionRow kCatalogue[] = {
 
 }  // namespace
 
+static_assert(base::hasExactlyTheNames(kCatalogue, base::kCollectionNames),
+              "the collections are those base/ItemNames.h lists");
+
 const base::Catalogue<CollectionRow>& collectionCatalogue() {
     static const base::Catalogue<CollectionRow> catalogue(kCatalogue);
     return catalogue;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/Dispatch.h"
+#include "base/ItemNames.h"
 #include "hostlib/QBXHartComps.h"
 
 namespace collections {
@@ -14,7 +15,7 @@ using namespace QBXHartComps;
 // One member: its name, the variable it refers to, and its description (help is always empty).
 struct CollectionMemberRow {
     std::string_view name;
-    std::string_view variable;
+    base::VariableName variable;
     std::string_view description;
 };
 

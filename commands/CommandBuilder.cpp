@@ -48,15 +48,6 @@ void addItems(std::span<const DataItemRow> rows, const Ptr<Kernel>& kernel,
 
 }  // namespace
 
-Text responseCodeDescription(const ResponseCodeRow& code) {
-    Text text(code.english);
-    if (code.french.empty()) return text;
-    text.append("|fr|").append(code.french);
-    text.append("|de|").append(code.german);
-    text.append("|kt|").append(code.japanese);
-    return text;
-}
-
 Ptr<CommandDefinition> buildCommand(const CommandRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,
                          const Ptr<CommandDefinition>& obj) {
     obj->Number(row.number);
@@ -75,7 +66,7 @@ Ptr<CommandDefinition> buildCommand(const CommandRow& row, const Ptr<Kernel>& ke
         Ptr<ResponseCode> responseCode = create<ResponseCode>();
         responseCode->Value(code.value);
         responseCode->Type(code.type);
-        responseCode->Description(responseCodeDescription(code));
+        responseCode->Description(Text(code.description));
         responseCode->Help(Text());
         obj->ResponseCodes()->Add(responseCode);
     }

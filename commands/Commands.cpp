@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ItemNames.h"
 #include "commands/ResponseCodes.h"
 
 namespace commands {
@@ -14,7 +15,7 @@ using base::kUniv5;
 using base::SourcePosition;
 using namespace rc;
 
-constexpr DataItemRow var(std::string_view name, Int32 mask = 0) {
+constexpr DataItemRow var(base::VariableName name, Int32 mask = 0) {
     return DataItemRow{ItemShape::Variable, name, {}, mask, false, false, {}};
 }
 
@@ -22,11 +23,11 @@ constexpr DataItemRow constant254() { return DataItemRow{ItemShape::Constant, {}
 
 // dynamic_variables[1].member
 constexpr DataItemRow dynamicVariable(std::string_view member, SourcePosition at) {
-    return DataItemRow{ItemShape::ElementMember, "dynamic_variables", member, 0, false, false, at};
+    return DataItemRow{ItemShape::ElementMember, base::ArrayName("dynamic_variables"), member, 0, false, false, at};
 }
 
 // array[indexVariable]
-constexpr DataItemRow element(std::string_view array, std::string_view indexVariable, SourcePosition at) {
+constexpr DataItemRow element(base::ArrayName array, base::VariableName indexVariable, SourcePosition at) {
     return DataItemRow{ItemShape::VariableIndexElement, array, indexVariable, 0, false, false, at};
 }
 

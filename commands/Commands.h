@@ -59,14 +59,12 @@ struct DataItemRows {
     constexpr std::span<const DataItemRow> view() const { return {items.data(), count}; }
 };
 
-// One response code; `french` empty means the description is the English text alone.
+// One response code; its description in every language it has, as the device description writes
+// such texts ("English|fr|French|de|German|kt|Japanese"), or in English alone.
 struct ResponseCodeRow {
     Int32 value = 0;
     Int32 type = 0;
-    std::string_view english;
-    std::string_view french;
-    std::string_view german;
-    std::string_view japanese;
+    std::string_view description;
 };
 
 inline constexpr std::size_t kMaxResponseCodes = 9;
@@ -86,9 +84,6 @@ struct CommandRow {
 };
 
 const base::Catalogue<CommandRow>& commandCatalogue();
-
-// The description passed to the host: English, then "|fr|", "|de|" and "|kt|" sections.
-Text responseCodeDescription(const ResponseCodeRow& code);
 
 // Fills `obj` from the row and returns it.
 Ptr<CommandDefinition> buildCommand(const CommandRow& row, const Ptr<Kernel>& kernel, const Ptr<ComponentModel>& componentModel,

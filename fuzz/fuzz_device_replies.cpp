@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartCodec.h"
+#include "wire/HartFrame.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "shell/ComponentClasses.h"
 

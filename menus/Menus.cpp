@@ -11,35 +11,6 @@ namespace {
 
 using base::SourcePosition;
 
-constexpr MenuEntryRow entry(EntryForm form, std::string_view name, ItemKind kind, Int16 index,
-                             std::string_view member, SourcePosition at, Int32 qualifier,
-                             const MenuChoice* choice) {
-    return {form, name, kind, index, member, at, qualifier, choice};
-}
-
-constexpr MenuEntryRow variable(std::string_view name) {
-    return entry(EntryForm::Item, name, KindVariable, 0, {}, {}, kNoQualifier, nullptr);
-}
-constexpr MenuEntryRow menu(std::string_view name) {
-    return entry(EntryForm::Item, name, KindMenu, 0, {}, {}, kNoQualifier, nullptr);
-}
-constexpr MenuEntryRow method(std::string_view name) {
-    return entry(EntryForm::Item, name, KindMethod, 0, {}, {}, kNoQualifier, nullptr);
-}
-constexpr MenuEntryRow elementMember(std::string_view array, Int16 index, std::string_view member, SourcePosition at,
-                                     Int32 qualifier) {
-    return entry(EntryForm::ElementMember, array, KindVariable, index, member, at, qualifier, nullptr);
-}
-constexpr MenuEntryRow element(std::string_view array, Int16 index, SourcePosition at) {
-    return entry(EntryForm::Element, array, KindVariable, index, {}, at, kNoQualifier, nullptr);
-}
-constexpr MenuEntryRow member(std::string_view collection, std::string_view name, Int32 qualifier = kNoQualifier) {
-    return entry(EntryForm::Member, collection, KindVariable, 0, name, {}, qualifier, nullptr);
-}
-constexpr MenuEntryRow choose(const MenuChoice& choice) {
-    return entry(EntryForm::Choice, {}, KindVariable, 0, {}, {}, kNoQualifier, &choice);
-}
-
 // Qualifier codes.
 constexpr Int32 kPrimaryVariable = 0;
 constexpr Int32 kPollingAddress = 1;
@@ -224,6 +195,8 @@ void addEntry(const MenuEntryRow& row, const Ptr<Kernel>& kernel, const Ptr<Comp
 }
 
 }  // namespace
+
+static_assert(base::hasExactlyTheNames(kCatalogue, base::kMenuNames), "the menus are those base/ItemNames.h lists");
 
 const base::Catalogue<MenuRow>& menuCatalogue() {
     static const base::Catalogue<MenuRow> catalogue(kCatalogue);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Dispatch.h"
+#include "base/ItemNames.h"
 #include "base/References.h"
 #include "hostlib/QBXHartComps.h"
 
@@ -41,6 +42,36 @@ struct MenuChoice {
     std::span<const MenuEntryRow> whenTrue;
     std::span<const MenuEntryRow> whenFalse;
 };
+
+// How rows write their entries. The typed names make an entry naming a missing item fail to compile.
+constexpr MenuEntryRow entry(EntryForm form, std::string_view name, ItemKind kind, Int16 index,
+                             std::string_view member, base::SourcePosition at, Int32 qualifier,
+                             const MenuChoice* choice) {
+    return {form, name, kind, index, member, at, qualifier, choice};
+}
+
+constexpr MenuEntryRow variable(base::VariableName name) {
+    return entry(EntryForm::Item, name, KindVariable, 0, {}, {}, kNoQualifier, nullptr);
+}
+constexpr MenuEntryRow menu(base::MenuName name) {
+    return entry(EntryForm::Item, name, KindMenu, 0, {}, {}, kNoQualifier, nullptr);
+}
+constexpr MenuEntryRow method(base::MethodName name) {
+    return entry(EntryForm::Item, name, KindMethod, 0, {}, {}, kNoQualifier, nullptr);
+}
+constexpr MenuEntryRow elementMember(base::ArrayName array, Int16 index, std::string_view member, base::SourcePosition at,
+                                     Int32 qualifier) {
+    return entry(EntryForm::ElementMember, array, KindVariable, index, member, at, qualifier, nullptr);
+}
+constexpr MenuEntryRow element(base::ArrayName array, Int16 index, base::SourcePosition at) {
+    return entry(EntryForm::Element, array, KindVariable, index, {}, at, kNoQualifier, nullptr);
+}
+constexpr MenuEntryRow member(base::CollectionName collection, std::string_view name, Int32 qualifier = kNoQualifier) {
+    return entry(EntryForm::Member, collection, KindVariable, 0, name, {}, qualifier, nullptr);
+}
+constexpr MenuEntryRow choose(const MenuChoice& choice) {
+    return entry(EntryForm::Choice, {}, KindVariable, 0, {}, {}, kNoQualifier, &choice);
+}
 
 struct MenuRow {
     std::string_view name;

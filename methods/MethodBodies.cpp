@@ -74,7 +74,8 @@ public:
         status_->Size(3);
         Ptr<IUnknown> execution = componentModel_->CreateMethodExecution(obj_, name);
         execution_ = execution.as<MethodExecution>();
-        context_ = execution.as<MethodContext>();
+        // The execution object is also the run's context; one without it ends the run here.
+        execution.as<MethodContext>();
     }
 
     void set(Setter setter) {
@@ -110,17 +111,16 @@ private:
     }
 
     // Runs each abort method through the dispatcher in abort mode, then lets the kernel fetch each.
+    // The host sees both lookups of each method (its dictionary entry as a method, then the kernel's
+    // definition); the run itself needs only the name, so their results are not kept.
     void runAbortMethods() {
         for (const Ptr<ItemReference>& ref : execution_->AbortMethods()) {
-            Ptr<ItemView> item = componentModel_->Items()->Item(ref);
-            Ptr<MethodDefinition> method = item->AsMethod();
+            componentModel_->Items()->Item(ref)->AsMethod();
             Text abortName = ref->Name();
             HostBool abortMode = True;
             executeMethod(kernel_, componentModel_, abortName, obj_, abortMode);
         }
-        for (const Ptr<ItemReference>& ref : execution_->AbortMethods()) {
-            Ptr<MethodDefinition> method = kernel_->GetMethod(ref);
-        }
+        for (const Ptr<ItemReference>& ref : execution_->AbortMethods()) kernel_->GetMethod(ref);
     }
 
     const Ptr<Kernel>& kernel_;
@@ -129,7 +129,6 @@ private:
     const HostBool& inAbort_;
     Ptr<DataBuffer> status_;
     Ptr<MethodExecution> execution_;
-    Ptr<MethodContext> context_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "methods/Methods.h"
 
 #include "base/Dispatch.h"
+#include "base/ItemNames.h"
 #include "base/Matrix.h"
 
 namespace methods {
@@ -43,6 +44,8 @@ void resetClasses(const Ptr<MethodClassFlags>& classes) {
 }
 
 }  // namespace
+
+static_assert(base::hasExactlyTheNames(kCatalogue, base::kMethodNames), "the methods are those base/ItemNames.h lists");
 
 const base::Catalogue<MethodRow>& methodCatalogue() {
     static const base::Catalogue<MethodRow> catalogue(kCatalogue);

@@ -52,15 +52,6 @@ void registerClass(const Guid& clsid, Ptr<IClassFactory> factory) {
     table().factories[clsid] = std::move(factory);
 }
 
-void unregisterClass(const Guid& clsid) {
-    Ptr<IClassFactory> dropped;
-    std::unique_lock lock(table().mutex);
-    auto it = table().factories.find(clsid);
-    if (it == table().factories.end()) return;
-    dropped = std::move(it->second);
-    table().factories.erase(it);
-}
-
 Ptr<IClassFactory> classFactory(const Guid& clsid) {
     std::shared_lock lock(table().mutex);
     auto it = table().factories.find(clsid);

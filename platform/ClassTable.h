@@ -30,7 +30,6 @@ private:
 
 // The class table: clsid -> factory. Registering a clsid again replaces its factory.
 void registerClass(const Guid& clsid, Ptr<IClassFactory> factory);
-void unregisterClass(const Guid& clsid);
 Ptr<IClassFactory> classFactory(const Guid& clsid);  // Nothing when unknown
 
 // Creates an object of class `clsid` as interface I; throws REGDB_E_CLASSNOTREG or the factory's error.

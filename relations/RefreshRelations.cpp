@@ -6,48 +6,48 @@ namespace relations {
 
 namespace {
 
-constexpr std::string_view kFormatRefreshLeft[] = {
+constexpr base::VariableName kFormatRefreshLeft[] = {
     "format",
 };
-constexpr std::string_view kFormatRefreshRight[] = {"vmax"};
-constexpr std::string_view kSimulationUnitRefreshLeft[] = {
+constexpr base::VariableName kFormatRefreshRight[] = {"vmax"};
+constexpr base::VariableName kSimulationUnitRefreshLeft[] = {
     "simulation_value", "simulation_unit",
 };
-constexpr std::string_view kSimulationUnitRefreshRight[] = {"simulation_mode"};
-constexpr std::string_view kXIndexRefreshLeft[] = {
+constexpr base::VariableName kSimulationUnitRefreshRight[] = {"simulation_mode"};
+constexpr base::VariableName kXIndexRefreshLeft[] = {
     "xy_table_X", "xy_table_Y",
 };
-constexpr std::string_view kXIndexRefreshRight[] = {"xy_table_index_1"};
-constexpr std::string_view kApplicationRefreshLeft[] = {
+constexpr base::VariableName kXIndexRefreshRight[] = {"xy_table_index_1"};
+constexpr base::VariableName kApplicationRefreshLeft[] = {
     "level_damping", "first_echo", "z_distance", "type_of_antenna", "mam_configuration",
 };
-constexpr std::string_view kApplicationRefreshRight[] = {"application"};
-constexpr std::string_view kEchoSuppressRefreshLeft[] = {
+constexpr base::VariableName kApplicationRefreshRight[] = {"application"};
+constexpr base::VariableName kEchoSuppressRefreshLeft[] = {
     "echo_suppress", "distance_suppress",
 };
-constexpr std::string_view kEchoSuppressRefreshRight[] = {"echo_suppress"};
-constexpr std::string_view kDistanceSuppressRefreshLeft[] = {
+constexpr base::VariableName kEchoSuppressRefreshRight[] = {"echo_suppress"};
+constexpr base::VariableName kDistanceSuppressRefreshLeft[] = {
     "echo_suppress",
 };
-constexpr std::string_view kDistanceSuppressRefreshRight[] = {"distance_suppress"};
-constexpr std::string_view kServiceIndexRefreshLeft[] = {
+constexpr base::VariableName kDistanceSuppressRefreshRight[] = {"distance_suppress"};
+constexpr base::VariableName kServiceIndexRefreshLeft[] = {
     "z_distance", "type_of_antenna", "tank_status", "minimum_sn", "mam_configuration",
 };
-constexpr std::string_view kServiceIndexRefreshRight[] = {"service_index"};
-constexpr std::string_view kTypeOfAntennaRefreshLeft[] = {
+constexpr base::VariableName kServiceIndexRefreshRight[] = {"service_index"};
+constexpr base::VariableName kTypeOfAntennaRefreshLeft[] = {
     "window_suppress",
 };
-constexpr std::string_view kTypeOfAntennaRefreshRight[] = {"type_of_antenna"};
-constexpr std::string_view kRecordTvgRefreshLeft[] = {
+constexpr base::VariableName kTypeOfAntennaRefreshRight[] = {"type_of_antenna"};
+constexpr base::VariableName kRecordTvgRefreshLeft[] = {
     "echo_suppress", "distance_suppress",
 };
-constexpr std::string_view kRecordTvgRefreshRight[] = {"record_tvg"};
-constexpr std::string_view kUnitAfterLinRefreshLeft[] = {
+constexpr base::VariableName kRecordTvgRefreshRight[] = {"record_tvg"};
+constexpr base::VariableName kUnitAfterLinRefreshLeft[] = {
     "measured_parameter", "display_value_at_04_mA", "display_value_at_20_mA", "xy_table_Y", "vmax",
     "simulation_value",
 };
-constexpr std::string_view kUnitAfterLinRefreshRight[] = {"unit_after_lin"};
-constexpr std::string_view kDefaultValuesRefreshLeft[] = {
+constexpr base::VariableName kUnitAfterLinRefreshRight[] = {"unit_after_lin"};
+constexpr base::VariableName kDefaultValuesRefreshLeft[] = {
     "empty_value", "full_value", "application", "level_damping", "display_value_at_04_mA",
     "display_value_at_20_mA", "alarm_selection_code_1", "linearization_mode", "xy_table_index_1", "xy_table_X",
     "xy_table_Y", "vmax", "echo_suppress", "distance_suppress", "micro_factor", "first_echo", "window_suppress",
@@ -55,11 +55,11 @@ constexpr std::string_view kDefaultValuesRefreshLeft[] = {
     "mam_configuration", "service_locking", "current_output_mode", "select_distance_unit", "delay_time",
     "quit_mode", "plausibility_mode", "default_values", "simulation_mode", "unit_after_lin",
 };
-constexpr std::string_view kDefaultValuesRefreshRight[] = {"default_values"};
-constexpr std::string_view kSecurityLockingRefreshLeft[] = {
+constexpr base::VariableName kDefaultValuesRefreshRight[] = {"default_values"};
+constexpr base::VariableName kSecurityLockingRefreshLeft[] = {
     "write_protect",
 };
-constexpr std::string_view kSecurityLockingRefreshRight[] = {"security_locking"};
+constexpr base::VariableName kSecurityLockingRefreshRight[] = {"security_locking"};
 
 constexpr RefreshRelationRow kCatalogue[] = {
     {"format_refresh", kFormatRefreshLeft, kFormatRefreshRight},

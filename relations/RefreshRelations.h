@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Dispatch.h"
+#include "base/ItemNames.h"
 #include "hostlib/QBXHartComps.h"
 
 namespace relations {
@@ -14,8 +15,8 @@ using namespace QBXHartComps;
 // Both sides name variables.
 struct RefreshRelationRow {
     std::string_view name;
-    std::span<const std::string_view> left;
-    std::span<const std::string_view> right;
+    std::span<const base::VariableName> left;
+    std::span<const base::VariableName> right;
 };
 
 const base::Catalogue<RefreshRelationRow>& refreshRelationCatalogue();

@@ -6,20 +6,20 @@ namespace relations {
 
 namespace {
 
-constexpr std::string_view kCalibrationUnitRelationDependents[] = {
+constexpr base::VariableName kCalibrationUnitRelationDependents[] = {
     "measured_parameter", "display_value_at_04_mA", "display_value_at_20_mA",
 };
-constexpr std::string_view kSelectDistanceUnitRelationDependents[] = {
+constexpr base::VariableName kSelectDistanceUnitRelationDependents[] = {
     "empty_value", "full_value", "fill_distance", "fill_height", "xy_table_X", "distance_suppress",
     "window_suppress", "offset", "uncorrected_distance",
 };
-constexpr std::string_view kDistUnitRelationDependents[] = {
+constexpr base::VariableName kDistUnitRelationDependents[] = {
     "z_distance", "type_of_antenna",
 };
-constexpr std::string_view kSimulationUnitRelationDependents[] = {
+constexpr base::VariableName kSimulationUnitRelationDependents[] = {
     "simulation_value",
 };
-constexpr std::string_view kUnitAfterLinRelationDependents[] = {
+constexpr base::VariableName kUnitAfterLinRelationDependents[] = {
     "xy_table_Y", "vmax",
 };
 

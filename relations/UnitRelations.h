@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Dispatch.h"
+#include "base/ItemNames.h"
 #include "hostlib/QBXHartComps.h"
 
 namespace relations {
@@ -13,8 +14,8 @@ using namespace QBXHartComps;
 // The dependents' values are expressed in the unit that the unit variable holds. All are variables.
 struct UnitRelationRow {
     std::string_view name;
-    std::string_view unitVariable;
-    std::span<const std::string_view> dependents;
+    base::VariableName unitVariable;
+    std::span<const base::VariableName> dependents;
 };
 
 const base::Catalogue<UnitRelationRow>& unitRelationCatalogue();

@@ -30,7 +30,7 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 headers=$(cd "$prefix/include/qbx" && find . -type f | sort | tr '\n' ' ')
 expected_headers="./hostlib/ItemExport.h ./hostlib/Json.h ./hostlib/MemoryHost.h ./hostlib/MemoryObjects.h \
-./hostlib/QBXHartComps.h ./platform/ClassTable.h ./platform/Guid.h ./platform/HResult.h ./platform/HartDevices.h ./platform/HostBool.h \
+./hostlib/QBXHartComps.h ./platform/ClassTable.h ./platform/EntryPoints.h ./platform/Guid.h ./platform/HResult.h ./platform/HartDevices.h ./platform/HostBool.h \
 ./platform/Object.h ./platform/Picture.h ./platform/Registry.h ./platform/Variant.h "
 [ "$headers" = "$expected_headers" ] || fail "installed headers: $headers"
 for library in libqbxplatform libQBXHartComps; do

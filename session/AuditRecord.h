@@ -19,9 +19,6 @@ struct AuditRecord {
     std::string message;   // one sentence for the user; may be empty
 };
 
-// Now in UTC with milliseconds: "2026-12-13T15:04:05.123Z".
-std::string utcNowMilliseconds();
-
 nlohmann::json auditJson(const AuditRecord& record);
 // Missing keys are empty texts; throws nlohmann::json::exception for a value that is no text.
 AuditRecord auditRecord(const nlohmann::json& json);

@@ -45,4 +45,11 @@ private:
     std::string fileError_;
 };
 
+// Who changes a device and where the records go; a null trail keeps none.
+struct AuditContext {
+    AuditTrail* trail = nullptr;
+    std::string who;     // "command line (alice)", "page (bob)"
+    std::string device;  // the device id, as device_id reads; empty: read from the host when recorded
+};
+
 }  // namespace session

@@ -1,17 +1,27 @@
 #include "session/Dataset.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <limits>
+#include <random>
 #include <set>
-#include <sstream>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartCodec.h"
+#include "wire/HartLink.h"
 #include "session/CommandLookup.h"
 #include "session/ReadView.h"
+#include "session/TextEscape.h"
+#include "session/WritePolicy.h"
 
 namespace session {
 
@@ -98,9 +108,40 @@ std::string identityText(const DatasetComponent& c) {
 
 nlohmann::json valuesJson(const std::map<std::string, DatasetValue>& values) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [name, v] : values) out[name] = {{"value", v.value}, {"text", v.text}, {"unit", v.unit}};
+    for (const auto& [name, v] : values) {
+        nlohmann::json& entry = out[name] = {{"value", v.value}, {"text", v.text}, {"unit", v.unit}};
+        if (!v.source.empty()) entry["source"] = v.source;
+        if (!v.time.empty()) entry["time"] = v.time;
+    }
     return out;
 }
+
+// A text member of `object`, "" when it is absent; a DatasetError when it is not a text.
+std::string textMember(const nlohmann::json& object, const char* key, const std::string& where) {
+    if (!object.contains(key)) return {};
+    if (!object[key].is_string()) throw DatasetError(where + "." + key + " is not a text");
+    return object[key].get<std::string>();
+}
+
+// A whole number from `lowest` to `highest`: 17.9, 2^32+17 and "17" are refused, not truncated.
+int wholeMember(const nlohmann::json& object, const char* key, const std::string& where, std::int64_t lowest,
+                std::int64_t highest) {
+    if (!object.contains(key)) throw DatasetError(where + " has no " + key);
+    const nlohmann::json& v = object[key];
+    if (!v.is_number_integer()) throw DatasetError(where + "." + key + " is not a whole number: " + v.dump());
+    const bool inRange = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(highest)
+                                                : v.get<std::int64_t>() >= lowest && v.get<std::int64_t>() <= highest;
+    if (!inRange) {
+        throw DatasetError(where + "." + key + " " + v.dump() + " is out of range (" + std::to_string(lowest) + " to " +
+                           std::to_string(highest) + ")");
+    }
+    return static_cast<int>(v.get<std::int64_t>());
+}
+
+// The identity numbers as HART carries them: 16-bit manufacturer and device type, 8-bit revision.
+constexpr std::int64_t kLargestCode = 0xFFFF, kLargestRevision = 0xFF;
+
+const std::set<std::string, std::less<>> kSources = {"device", "write", "default", "dataset", "edit"};
 
 std::map<std::string, DatasetValue> valuesFrom(const nlohmann::json& section, const std::string& where) {
     if (!section.is_object()) throw DatasetError(where + " is not an object");
@@ -108,22 +149,39 @@ std::map<std::string, DatasetValue> valuesFrom(const nlohmann::json& section, co
     for (const auto& [name, v] : section.items()) {
         if (!v.is_object() || !v.contains("value")) throw DatasetError(where + "." + name + " has no value");
         const nlohmann::json& value = v["value"];
+        const std::string entry = where + "." + escapeControls(name);
         if (!value.is_number() && !value.is_string() && !value.is_null())
-            throw DatasetError(where + "." + name + ": the value is neither a number nor a text");
-        out[name] = DatasetValue{value, v.value("text", ""), v.value("unit", "")};
+            throw DatasetError(entry + ": the value is neither a number nor a text");
+        DatasetValue parsed{value, textMember(v, "text", entry), textMember(v, "unit", entry),
+                            textMember(v, "source", entry), textMember(v, "time", entry)};
+        if (!parsed.source.empty() && !kSources.contains(parsed.source))
+            throw DatasetError(entry + ".source \"" + escapeControls(parsed.source) + "\" is no source this host knows");
+        out[name] = std::move(parsed);
     }
     return out;
 }
 
 }  // namespace
 
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
+double shortestFloat(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return value;
+    const float stored = static_cast<float>(value);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(stored));
+        if (std::strtof(text, nullptr) == stored) return std::strtod(text, nullptr);
+    }
+    return static_cast<double>(stored);
+}
+
+bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
+    if (a.is_number() && b.is_number() && (a.is_number_float() || b.is_number_float())) {
+        const double x = a.get<double>(), y = b.get<double>();
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (!(std::fabs(x) <= largest && std::fabs(y) <= largest)) return x == y;  // no float holds them
+        return static_cast<float>(x) == static_cast<float>(y);
+    }
+    return a == b;
 }
 
 nlohmann::json valueJson(const Variant& value) {
@@ -178,7 +236,8 @@ void applyDataset(Host& host, const Dataset& dataset) {
     std::set<std::string> configured;
     for (const ConfigurationVariable& c : configurationVariables(host)) configured.insert(c.name);
     for (const auto& [name, v] : dataset.configuration)
-        if (!configured.contains(name)) throw DatasetError(name + " is not a configuration variable of this component");
+        if (!configured.contains(name))
+            throw DatasetError(escapeControls(name) + " is not a configuration variable of this component");
     for (const std::string& name : configured) {
         auto given = dataset.configuration.find(name);
         host.setValue(name, given == dataset.configuration.end() ? Variant() : valueVariant(given->second.value));
@@ -186,18 +245,28 @@ void applyDataset(Host& host, const Dataset& dataset) {
 }
 
 Dataset updatedDataset(Host& host, Dataset base) {
-    for (auto& [name, value] : captureDataset(host, "en").configuration) base.configuration[name] = value;
+    const std::string now = utcNow();
+    for (auto& [name, value] : captureDataset(host, "en", "edit", now).configuration) {
+        auto was = base.configuration.find(name);
+        if (was != base.configuration.end() && sameValue(was->second.value, value.value)) {
+            value.source = was->second.source;
+            value.time = was->second.time;
+        }
+        base.configuration[name] = value;
+    }
     return base;
 }
 
-Dataset captureDataset(Host& host, std::string_view language) {
+Dataset captureDataset(Host& host, std::string_view language, std::string_view source, std::string_view time) {
     std::set<std::string> configured;
     for (const ConfigurationVariable& c : configurationVariables(host)) configured.insert(c.name);
     Paused quiet(host.state());
     ReadView view(host);
     Dataset out;
     auto entry = [&](const VariableView& v) {
-        return DatasetValue{valueJson(v.value), shownText(v, language), view.unit(v, language)};
+        nlohmann::json value = valueJson(v.value);
+        if (v.kind == TypeFloat && value.is_number()) value = shortestFloat(value.get<double>());
+        return DatasetValue{value, shownText(v, language), view.unit(v, language), std::string(source), std::string(time)};
     };
     for (const std::string& name : variableNames(host)) {
         if (host.value(name).isEmpty()) continue;
@@ -207,6 +276,69 @@ Dataset captureDataset(Host& host, std::string_view language) {
             out.configuration[name] = entry(*v);
         else if (v->readable && !v->writable)
             out.snapshot[name] = entry(*v);
+    }
+    return out;
+}
+
+namespace {
+
+nlohmann::json deviceJson(const DatasetDevice& device) {
+    nlohmann::json out = {{"deviceId", device.deviceId},
+                          {"tag", device.tag},
+                          {"longAddress", device.longAddress},
+                          {"when", device.when},
+                          {"host", device.host}};
+    if (device.manufacturerId) out["manufacturerId"] = *device.manufacturerId;
+    if (device.deviceType) out["deviceType"] = *device.deviceType;
+    if (device.deviceRevision) out["deviceRevision"] = *device.deviceRevision;
+    return out;
+}
+
+std::optional<int> optionalWhole(const nlohmann::json& object, const char* key, const std::string& where,
+                                 std::int64_t highest) {
+    if (!object.contains(key)) return std::nullopt;
+    return wholeMember(object, key, where, 0, highest);
+}
+
+}  // namespace
+
+ValueOrigin heldByDevice(const DatasetValue& value) {
+    return value.source == "device" || value.source == "write" ? ValueOrigin::HeldByDevice : ValueOrigin::Typed;
+}
+
+nlohmann::json fileInput(const VariableView& variable, const nlohmann::json& value) {
+    if (variable.kind == TypeFloat && value.is_number_float()) return shortestFloat(value.get<double>());
+    return value;
+}
+
+std::vector<DatasetRefusal> refusedValues(Host& host, const Dataset& dataset) {
+    applyDataset(host, dataset);
+    Paused quiet(host.state());
+    std::vector<DatasetRefusal> out;
+    for (const auto& [name, v] : dataset.configuration) {
+        if (v.value.is_null()) continue;
+        std::string message;
+        try {
+            const VariableView view = computeVariable(host, name);
+            // A value the device gave for a variable that is not valid (or not writable) where the
+            // file's values stand is kept and never written: no refusal.
+            auto checked = checkEdit(view, fileInput(view, v.value), heldByDevice(v));
+            if (auto* rejected = std::get_if<Rejection>(&checked);
+                rejected && rejected->reason != "invalid" && rejected->reason != "read-only")
+                message = rejected->message;
+        } catch (const std::exception& e) {
+            message = name + " cannot be checked: " + e.what();
+        }
+        if (!message.empty()) out.push_back(DatasetRefusal{name, v.value, std::move(message)});
+    }
+    return out;
+}
+
+std::string refusalsText(const std::vector<DatasetRefusal>& refusals) {
+    std::string out;
+    for (const DatasetRefusal& r : refusals) {
+        if (!out.empty()) out += "; ";
+        out += escapeControls(r.name) + " " + escapeControls(r.value.dump()) + ": " + escapeControls(r.message);
     }
     return out;
 }
@@ -221,72 +353,148 @@ nlohmann::json datasetJson(const Dataset& d) {
               {"deviceType", c.deviceType},
               {"deviceRevision", c.deviceRevision},
               {"version", c.version}}},
-            {"device",
-             {{"deviceId", d.device.deviceId},
-              {"tag", d.device.tag},
-              {"longAddress", d.device.longAddress},
-              {"when", d.device.when},
-              {"host", d.device.host}}},
+            {"device", deviceJson(d.device)},
             {"configuration", valuesJson(d.configuration)},
             {"snapshot", valuesJson(d.snapshot)}};
 }
 
 Dataset parseDataset(std::string_view text, const DatasetComponent& expected) {
+    if (text.size() > kDatasetFileLimit) {
+        throw DatasetError("not a dataset: longer than " + std::to_string(kDatasetFileLimit) +
+                           " bytes, the largest dataset this host reads");
+    }
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw DatasetError(std::string("not a dataset: ") + e.what());
+    } catch (const nlohmann::json::exception& e) {
+        // nlohmann's own words without its "[json.exception...] " prefix: they name what is wrong,
+        // "number overflow parsing '1e999'" for a number no double holds.
+        std::string what = e.what();
+        if (auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string::npos)
+            what.erase(0, end + 2);
+        throw DatasetError("not a dataset: " + escapeControls(what));
     }
-    if (!j.is_object() || !j.contains("schema") || !j["schema"].is_number_integer())
-        throw DatasetError("not a dataset: no schema version");
-    const int schema = j["schema"].get<int>();
+    if (!j.is_object() || !j.contains("schema")) throw DatasetError("not a dataset: no schema version");
+    const nlohmann::json& schemaValue = j["schema"];
+    if (!schemaValue.is_number_integer() || (schemaValue.is_number_unsigned() && schemaValue.get<std::uint64_t>() > INT32_MAX) ||
+        schemaValue.get<std::int64_t>() < 1) {
+        throw DatasetError("not a dataset: the schema version " + escapeControls(schemaValue.dump()) + " is not one this host reads (1 to " +
+                           std::to_string(kDatasetSchema) + ")");
+    }
+    const std::int64_t schema = schemaValue.get<std::int64_t>();
     if (schema > kDatasetSchema) {
         throw DatasetError("the dataset's schema version " + std::to_string(schema) +
                            " is newer than this host reads (" + std::to_string(kDatasetSchema) + ")");
     }
     try {
         Dataset d;
-        const nlohmann::json& c = j.at("component");
-        d.component = DatasetComponent{c.value("name", ""), c.value("manufacturer", ""), c.value("version", ""),
-                                       c.at("manufacturerId").get<int>(), c.at("deviceType").get<int>(),
-                                       c.value("deviceRevision", 0)};
+        if (!j.contains("component") || !j["component"].is_object()) throw DatasetError("not a dataset: no component");
+        const nlohmann::json& c = j["component"];
+        d.component = DatasetComponent{textMember(c, "name", "component"),
+                                       textMember(c, "manufacturer", "component"),
+                                       textMember(c, "version", "component"),
+                                       wholeMember(c, "manufacturerId", "component", 0, kLargestCode),
+                                       wholeMember(c, "deviceType", "component", 0, kLargestCode),
+                                       wholeMember(c, "deviceRevision", "component", 0, kLargestRevision)};
         if (d.component.manufacturerId != expected.manufacturerId || d.component.deviceType != expected.deviceType) {
             throw DatasetError("the dataset describes another device (" + identityText(d.component) +
                                ") than this component (" + identityText(expected) + ")");
         }
+        if (expected.deviceRevision != 0 && d.component.deviceRevision != expected.deviceRevision) {
+            throw DatasetError("the dataset is for device revision " + std::to_string(d.component.deviceRevision) +
+                               "; this component describes revision " + std::to_string(expected.deviceRevision));
+        }
         const nlohmann::json device = j.value("device", nlohmann::json::object());
-        d.device = DatasetDevice{device.value("deviceId", ""), device.value("tag", ""), device.value("longAddress", ""),
-                                 device.value("when", ""), device.value("host", "")};
-        d.configuration = valuesFrom(j.at("configuration"), "configuration");
+        if (!device.is_object()) throw DatasetError("not a dataset: device is not an object");
+        d.device = DatasetDevice{textMember(device, "deviceId", "device"),
+                                 textMember(device, "tag", "device"),
+                                 textMember(device, "longAddress", "device"),
+                                 textMember(device, "when", "device"),
+                                 textMember(device, "host", "device"),
+                                 optionalWhole(device, "manufacturerId", "device", kLargestCode),
+                                 optionalWhole(device, "deviceType", "device", kLargestCode),
+                                 optionalWhole(device, "deviceRevision", "device", kLargestRevision)};
+        if (!j.contains("configuration")) throw DatasetError("not a dataset: no configuration");
+        d.configuration = valuesFrom(j["configuration"], "configuration");
         if (j.contains("snapshot")) d.snapshot = valuesFrom(j["snapshot"], "snapshot");
         return d;
     } catch (const nlohmann::json::exception& e) {
-        throw DatasetError(std::string("not a dataset: ") + e.what());
+        throw DatasetError(std::string("not a dataset: ") + escapeControls(e.what()));
     }
 }
 
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
 Dataset readDatasetFile(const std::filesystem::path& file, const DatasetComponent& expected) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DatasetError(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string name = escapeControls(file.string());
+    FileDescriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat status {};
+    if (in.fd < 0 || ::fstat(in.fd, &status) != 0) throw DatasetError(systemError(name + ": cannot be read"));
+    if (!S_ISREG(status.st_mode)) throw DatasetError(name + ": not a regular file");
+    // One byte past the cap tells a file at the cap from a longer one.
+    std::string text(kDatasetFileLimit + 1, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(in.fd, text.data() + length, text.size() - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw DatasetError(systemError(name + ": cannot be read"));
+        if (got == 0) break;
+        length += static_cast<std::size_t>(got);
+    }
+    text.resize(length);
     try {
-        return parseDataset(text.str(), expected);
+        return parseDataset(text, expected);
     } catch (const DatasetError& e) {
-        throw DatasetError(file.string() + ": " + e.what());
+        throw DatasetError(name + ": " + e.what());
     }
 }
 
 void writeDatasetFile(const std::filesystem::path& file, const Dataset& dataset) {
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << datasetJson(dataset).dump(2) << "\n";
-        if (!out.flush()) throw DatasetError(temporary.string() + ": cannot be written");
+    const std::string text = datasetJson(dataset).dump(2) + "\n";
+    const std::string name = escapeControls(file.string());
+    // A fresh name each try: O_EXCL refuses any file or link already there, O_NOFOLLOW a link.
+    std::random_device random;
+    std::filesystem::path temporary;
+    FileDescriptor out;
+    for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+        temporary = file;
+        temporary += suffix;
+        out.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (out.fd < 0 && errno != EEXIST) throw DatasetError(systemError(name + ": no temporary file beside it"));
     }
-    std::filesystem::rename(temporary, file);
+    if (out.fd < 0) throw DatasetError(name + ": no temporary file beside it (every name tried exists)");
+    auto fail = [&](const std::string& what) {
+        const std::string message = systemError(name + ": " + what);
+        ::unlink(temporary.c_str());
+        throw DatasetError(message);
+    };
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t wrote = ::write(out.fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) fail("cannot be written");
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::fsync(out.fd) != 0) fail("cannot be written");
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        fail("cannot be written");
+    }
+    out.fd = -1;
+    if (::rename(temporary.c_str(), file.c_str()) != 0) fail("cannot be replaced");
 }
 
 std::vector<DatasetDifference> compareDatasets(const Dataset& left, const Dataset& right) {
@@ -300,7 +508,7 @@ std::vector<DatasetDifference> compareDatasets(const Dataset& left, const Datase
         DatasetDifference d{name, {}, {}};
         if (l != left.configuration.end()) d.left = l->second;
         if (r != right.configuration.end()) d.right = r->second;
-        if (d.left && d.right && d.left->value == d.right->value) continue;
+        if (d.left && d.right && sameValue(d.left->value, d.right->value)) continue;
         out.push_back(std::move(d));
     }
     return out;

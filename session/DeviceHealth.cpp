@@ -25,6 +25,24 @@ std::string joinedLines(const std::string& text) {
     return joined;
 }
 
+// An output class's two flags: the output is held in a mode, the output is not reliable.
+constexpr std::size_t outputFlagMode = 0, outputFlagUnreliable = 1;
+
+Ne107 categoryOf(Severity severity, BitEnumValueObject* entry) {
+    if (severity == Severity::Failure) return Ne107::Failure;
+    if (severity == Severity::Info) return Ne107::Good;
+    auto* classes = entry && entry->statusClasses ? state<StatusClassObject>(*entry->statusClasses) : nullptr;
+    auto* outputs = classes ? state<OutputClassListObject>(classes->outputClasses) : nullptr;
+    Ne107 category = Ne107::MaintenanceRequired;
+    for (const auto& item : outputs ? outputs->items : std::vector<Ptr<OutputClass>>{}) {
+        auto* output = state<OutputClassObject>(item);
+        if (!output) continue;
+        if (output->flags[outputFlagMode]) category = std::max(category, Ne107::FunctionCheck);
+        if (output->flags[outputFlagUnreliable]) category = std::max(category, Ne107::OutOfLimits);
+    }
+    return category;
+}
+
 Severity severityOf(const std::string& variable, Int32 bit, BitEnumValueObject* entry) {
     if (variable == deviceStatusVariable && bit == malfunctionBit) return Severity::Failure;
     auto* classes = entry && entry->statusClasses ? state<StatusClassObject>(*entry->statusClasses) : nullptr;
@@ -57,7 +75,8 @@ void addConditions(Host& host, const std::string& name, DeviceHealth& health) {
         if ((bits & bit) == 0) continue;
         auto* entry = state<BitEnumValueObject>(ref);
         std::string description = entry && entry->description ? joinedLines(*entry->description) : std::string();
-        health.conditions.push_back({name, bit, description, severityOf(name, bit, entry)});
+        Severity severity = severityOf(name, bit, entry);
+        health.conditions.push_back({name, bit, description, severity, categoryOf(severity, entry)});
     }
 }
 
@@ -73,6 +92,17 @@ std::string_view severityName(Severity severity) {
     return "ok";
 }
 
+std::string_view ne107Name(Ne107 category) {
+    switch (category) {
+        case Ne107::Good: return "Good";
+        case Ne107::MaintenanceRequired: return "Maintenance required";
+        case Ne107::OutOfLimits: return "Out of limits";
+        case Ne107::FunctionCheck: return "Function check";
+        case Ne107::Failure: return "Failure";
+    }
+    return "Good";
+}
+
 std::vector<std::string> additionalStatusVariables() {
     std::vector<std::string> names;
     for (int i = 0; i < additionalStatusBytes; ++i) names.push_back("xmtr_specific_status_" + std::to_string(i));
@@ -83,8 +113,10 @@ DeviceHealth deviceHealth(Host& host) {
     DeviceHealth health;
     addConditions(host, std::string(deviceStatusVariable), health);
     for (const std::string& name : additionalStatusVariables()) addConditions(host, name, health);
-    for (const StatusCondition& c : health.conditions)
+    for (const StatusCondition& c : health.conditions) {
         if (c.severity != Severity::Info) health.summary = std::max(health.summary, c.severity);
+        health.category = std::max(health.category, c.category);
+    }
     return health;
 }
 

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "hostlib/HartCodec.h"
+#include "wire/HartCodec.h"
 #include "session/Language.h"
+#include "session/Timestamps.h"
 
 namespace session {
 
@@ -53,7 +54,7 @@ LoopStep LoopTest::send(double milliamperes) {
 
 void LoopTest::record(const LoopStep& step, const std::string& outcome, const std::string& message) {
     if (!audit_.trail) return;
-    audit_.trail->add({utcNowMilliseconds(), audit_.who, audit_.device, "loop test", "",
+    audit_.trail->add({utcNow(), audit_.who, audit_.device, "loop test", "",
                        step.asked == 0 ? "process current" : milliamperesText(step.asked), outcome, message});
 }
 

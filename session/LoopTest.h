@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartLink.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "session/AuditTrail.h"
 #include "session/ResponseCodes.h"
@@ -29,13 +29,6 @@ struct LoopStep {
     bool fixedOutput = false;           // the device status reports the fixed output
     std::optional<ReportedCode> code;   // the device's non-zero response code
     bool refused() const { return code && code->error; }
-};
-
-// Who does it and where the records go; a null trail keeps none.
-struct AuditContext {
-    AuditTrail* trail = nullptr;
-    std::string who;
-    std::string device;  // the device id, as device_id reads
 };
 
 class LoopTest {

@@ -3,13 +3,14 @@
 #include <thread>
 
 #include "session/Language.h"
+#include "session/Timestamps.h"
 
 namespace session {
 
 namespace {
 
 using namespace QBXHartComps;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr Int16 resetCommand = 42;
 // Between tries while the device restarts.
@@ -17,7 +18,7 @@ constexpr std::chrono::milliseconds retryPause{500};
 
 void record(const AuditContext& audit, const ResetOutcome& outcome) {
     if (!audit.trail) return;
-    audit.trail->add({utcNowMilliseconds(), audit.who, audit.device, "master reset", "", "",
+    audit.trail->add({utcNow(), audit.who, audit.device, "master reset", "", "",
                       std::string(resetStatusName(outcome.status)), outcome.message});
 }
 
@@ -49,7 +50,7 @@ ResetOutcome masterReset(memory::Host& host, hart::DeviceLink& link, const Audit
             return outcome;
         }
     }
-    const Clock::time_point start = Clock::now(), end = start + wait;
+    const SteadyClock::time_point start = SteadyClock::now(), end = start + wait;
     for (;;) {
         std::this_thread::sleep_for(retryPause);
         try {
@@ -58,7 +59,7 @@ ResetOutcome masterReset(memory::Host& host, hart::DeviceLink& link, const Audit
         } catch (const hart::IdentityError&) {
             throw;
         } catch (const hart::LinkError&) {
-            if (Clock::now() >= end) {
+            if (SteadyClock::now() >= end) {
                 outcome.status = ResetStatus::NotBack;
                 outcome.message = "the device did not answer again within " +
                                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s";
@@ -67,7 +68,7 @@ ResetOutcome masterReset(memory::Host& host, hart::DeviceLink& link, const Audit
             }
         }
     }
-    outcome.silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    outcome.silent = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
     if (host.value("device_id").number() != deviceId.number()) {
         outcome.status = ResetStatus::OtherDevice;
         outcome.message = "another device answers at the address after the reset; nothing was uploaded";

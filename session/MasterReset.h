@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "hostlib/HartLink.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "session/LoopTest.h"
 #include "session/ResponseCodes.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "hostlib/HartErrors.h"
+#include "wire/HartErrors.h"
 
 namespace session {
 

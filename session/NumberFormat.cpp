@@ -1,5 +1,6 @@
 #include "session/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,6 +29,12 @@ std::optional<NumberFormat> NumberFormat::parse(std::string_view text) {
     if (at != spec.size()) return std::nullopt;
     f.spec_ = std::string(spec);
     return f;
+}
+
+std::string NumberFormat::exact(double value) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
 }
 
 bool NumberFormat::wholeNumbers() const { return std::string_view("diuxX").find(conversion_) != std::string_view::npos; }

@@ -12,6 +12,10 @@ public:
     // nullopt for anything but flags, width, precision and one of the conversions f e g G d i u x X.
     static std::optional<NumberFormat> parse(std::string_view text);
 
+    // The shortest text that reads back as exactly `value` ("0.1", "4294967295", "3.5e+38"): where
+    // a number is told as it is, in messages and for programs, not as a display format shows it.
+    static std::string exact(double value);
+
     // The value as the format shows it; whole-number conversions round to the nearest integer.
     std::string format(double value) const;
     // Digits after the point that an edit in this format can carry: the precision of f and e (6

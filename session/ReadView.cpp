@@ -181,6 +181,11 @@ std::string ReadView::unit(const VariableView& v, std::string_view language) {
     return shownText(u, language);
 }
 
+std::string ReadView::unitVariable(std::string_view name) const {
+    auto unit = unitVariables_.find(std::string(name));
+    return unit == unitVariables_.end() ? std::string() : unit->second;
+}
+
 bool ReadView::isUnitVariable(std::string_view name) const {
     return std::any_of(unitVariables_.begin(), unitVariables_.end(), [&](const auto& u) { return u.second == name; });
 }

@@ -63,6 +63,8 @@ public:
     // The unit of `v`: its unit variable's current value as that variable shows it, else its
     // constant unit; empty when it has none or the unit variable has no value.
     std::string unit(const VariableView& v, std::string_view language);
+    // The unit variable of variable `name`; empty when its unit is constant or it has none.
+    std::string unitVariable(std::string_view name) const;
     // Whether `name` is the unit variable of some dependent variable.
     bool isUnitVariable(std::string_view name) const;
 

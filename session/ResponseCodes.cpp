@@ -1,6 +1,6 @@
 #include "session/ResponseCodes.h"
 
-#include "hostlib/HartFrame.h"
+#include "wire/HartFrame.h"
 
 namespace session {
 

@@ -11,8 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostlib/HartLink.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
+#include "session/AuditTrail.h"
 #include "session/MethodRun.h"
 #include "session/ResponseCodes.h"
 #include "session/WritePolicy.h"
@@ -41,18 +42,26 @@ struct WriteOutcome {
     bool hostOnly = false;                // no command of the device carries the variable: the host keeps it
     platform::Variant value;              // what the host holds now
     platform::Variant before;             // what the host held before the write was sent; empty when nothing was
+    // The values sent converted into the unit written with them, one sentence each ("z_distance
+    // sent in the new unit: 0.250 m is 0.820 ft"); the message names them too.
+    std::vector<std::string> converted;
+    bool valueKnown = true;               // false: the write may have changed the device's value and it was not read back
 };
 
 struct WriteChannel {
     // The device; null: the write changes what the host holds and sends nothing.
     QBXHartComps::hart::DeviceLink* link = nullptr;
-    // Read the variable and the values its write command carries besides it from the device first
-    // (a host that has not uploaded them).
+    // Read the variable, its context (session/DeviceContext.h) and the values its write command
+    // carries besides it from the device first (a host that has not uploaded them).
     bool readFirst = false;
     // Each exchange the write itself makes (not those of post-edit method runs).
     std::function<void(const QBXHartComps::hart::Exchange&)> exchanged;
     // Runs a post-edit method; by default session::runMethod.
     std::function<MethodOutcome(const std::string&)> runMethod;
+    // Typed by a user, or a value the device held that is being restored (WritePolicy.h).
+    ValueOrigin origin = ValueOrigin::Typed;
+    // A write that reached the device (written, refused or unknown) is recorded there.
+    AuditContext audit;
 };
 
 // Checks `input` against variable `name` as computed now and writes it through `channel`. The

@@ -1,8 +1,16 @@
 #include "session/WriteAudit.h"
 
 #include "session/ReadView.h"
+#include "session/Timestamps.h"
 
 namespace session {
+
+std::string auditDevice(QBXHartComps::memory::Host& host) {
+    if (!host.variable("device_id")) return {};
+    const platform::Variant id = host.value("device_id");
+    if (id.isEmpty()) return {};
+    return std::to_string(static_cast<long long>(id.number()));
+}
 
 bool reachedDevice(WriteStatus status) {
     return status == WriteStatus::Written || status == WriteStatus::Refused || status == WriteStatus::Unknown;
@@ -20,7 +28,7 @@ AuditRecord writeRecord(QBXHartComps::memory::Host& host, const std::string& nam
     };
     const std::string before = outcome.before.isEmpty() ? std::string() : shown(outcome.before);
     const std::string after = outcome.status == WriteStatus::Written ? shown(outcome.value) : asked;
-    return {utcNowMilliseconds(), who, device, name, before, after, std::string(statusName(outcome.status)),
+    return {utcNow(), who, device, name, before, after, std::string(statusName(outcome.status)),
             outcome.message};
 }
 

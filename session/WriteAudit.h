@@ -9,6 +9,9 @@
 
 namespace session {
 
+// The device's id as audit records name it: device_id's text; empty before identification.
+std::string auditDevice(QBXHartComps::memory::Host& host);
+
 // Whether a write with this outcome went out to the device: written, refused or unknown.
 bool reachedDevice(WriteStatus status);
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -20,11 +19,7 @@ namespace {
 
 using Result = std::variant<Variant, Rejection>;
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+std::string number(double v) { return NumberFormat::exact(v); }
 
 // Whole numbers beyond this are refused before any conversion (no variable holds more than 3 bytes).
 constexpr double kLargestWhole = 9007199254740992.0;  // 2^53
@@ -60,7 +55,7 @@ std::optional<Rejection> checkLimits(const VariableView& v, double value) {
     return std::nullopt;
 }
 
-Result checkFloat(const VariableView& v, const nlohmann::json& input) {
+Result checkFloat(const VariableView& v, const nlohmann::json& input, ValueOrigin origin) {
     if (!input.is_number()) return Rejection{"type", v.name + " takes a number"};
     double value = input.get<double>();
     if (auto refused = checkLimits(v, value)) return *refused;
@@ -70,7 +65,7 @@ Result checkFloat(const VariableView& v, const nlohmann::json& input) {
         return Rejection{"limits", v.name + " must be from " + number(-largest) + " to " + number(largest) +
                                      " (a 4-byte float); " + number(value) + " is outside"};
     }
-    if (auto edit = NumberFormat::parse(v.editFormat); edit && edit->decimals()) {
+    if (auto edit = NumberFormat::parse(v.editFormat); origin == ValueOrigin::Typed && edit && edit->decimals()) {
         double scale = std::pow(10.0, *edit->decimals());
         double rounded = std::round(value * scale) / scale;
         if (std::isfinite(rounded) && std::fabs(rounded - value) > 1e-9 * std::max(1.0, std::fabs(value))) {
@@ -171,11 +166,11 @@ Result checkDate(const VariableView& v, const nlohmann::json& input) {
 
 }  // namespace
 
-std::variant<Variant, Rejection> checkEdit(const VariableView& v, const nlohmann::json& input) {
+std::variant<Variant, Rejection> checkEdit(const VariableView& v, const nlohmann::json& input, ValueOrigin origin) {
     if (!v.writable) return Rejection{"read-only", v.name + " is read-only"};
     if (!v.valid) return Rejection{"invalid", v.name + " is not valid now"};
     switch (v.kind) {
-        case TypeFloat: return checkFloat(v, input);
+        case TypeFloat: return checkFloat(v, input, origin);
         case TypeUnsigned: return checkUnsigned(v, input);
         case TypeEnumerated: return checkEnumerated(v, input);
         case TypeBitEnumerated: return checkBits(v, input);

@@ -20,10 +20,16 @@ struct Rejection {
     std::string message;  // one sentence for the user
 };
 
+// Where a value to check comes from. A value the device itself held (a saved dataset's, being
+// restored) is taken as the 4-byte float it is: the edit format's decimals rule what people type,
+// and a unit conversion the device made can leave more of them.
+enum class ValueOrigin { Typed, HeldByDevice };
+
 // The value to store (a double for floats, a 16-bit integer where it fits and a 32-bit one
 // otherwise for whole numbers, a text for packed ASCII and for dates DD.MM.YYYY), or why it is
 // rejected. An enumeration takes the value of an entry or the entry's text in any language.
-std::variant<platform::Variant, Rejection> checkEdit(const VariableView& variable, const nlohmann::json& input);
+std::variant<platform::Variant, Rejection> checkEdit(const VariableView& variable, const nlohmann::json& input,
+                                                     ValueOrigin origin = ValueOrigin::Typed);
 
 // A value typed as text (the command line) as the JSON input that checkEdit takes: a number for
 // the numeric kinds when the whole text is one, else the text as it is (an enumeration entry's

@@ -11,7 +11,8 @@
 #include <sstream>
 
 #include "ddhost_support.h"
-#include "json_reader.h"
+#include "expected_items.h"
+#include "json_support.h"
 #include "shell_support.h"
 #include "tools/ddhost/Arguments.h"
 #include "session/Language.h"
@@ -21,7 +22,8 @@ namespace {
 using shell_support::TempDir;
 
 using json_support::Json;
-using json_support::JsonReader;
+using json_support::keys;
+using json_support::named;
 
 // ---------------------------------------------------------------- running ddhost
 
@@ -38,7 +40,7 @@ protected:
         HostRun r = run(args);
         EXPECT_EQ(r.exitCode, exitCode) << r.err;
         try {
-            return JsonReader::parse(r.out);
+            return Json::parse(r.out);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what() << "\n" << r.out.substr(0, 2000);
             return {};
@@ -47,7 +49,7 @@ protected:
 
     static std::vector<std::string> texts(const Json& array) {
         std::vector<std::string> out;
-        for (const Json& item : array.items) out.push_back(item.type == Json::Null ? "null" : item.text);
+        for (const Json& item : array) out.push_back(item.is_null() ? "null" : item.get<std::string>());
         return out;
     }
 };
@@ -62,43 +64,54 @@ TEST_F(DdhostCommands, DumpIsOneJsonDocumentOfIdentityAndEveryItem) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Nothing on stderr: no failed item, and every object of the component released before unloading.
     EXPECT_EQ(r.err, "");
-    Json d = JsonReader::parse(r.out);
-    EXPECT_EQ(d.keys(), (std::vector<std::string>{"identity", "registered", "commandList", "relationList", "variables",
+    Json d = Json::parse(r.out);
+    EXPECT_EQ(keys(d), (std::vector<std::string>{"identity", "registered", "commandList", "relationList", "variables",
                                                   "commands", "menus", "methods", "refreshRelations", "unitRelations",
                                                   "arrays", "collections", "values", "diagnostics"}));
+    using expected_items::count;
+    using namespace QBXHartComps;
     const std::map<std::string, std::size_t> counts = {
-        {"registered", 203}, {"commandList", 26}, {"relationList", 17}, {"variables", 116},
-        {"commands", 26},    {"menus", 19},       {"methods", 15},      {"refreshRelations", 12},
-        {"unitRelations", 5}, {"arrays", 5},      {"collections", 5},   {"diagnostics", 0}};
-    for (const auto& [key, n] : counts) EXPECT_EQ(d[key].items.size(), n) << key;
-    EXPECT_TRUE(d["values"].members.empty());
+        {"registered", expected_items::total()},
+        {"commandList", count(KindCommand)},
+        {"relationList", count(KindRefreshRelation) + count(KindUnitRelation)},
+        {"variables", count(KindVariable)},
+        {"commands", count(KindCommand)},
+        {"menus", count(KindMenu)},
+        {"methods", count(KindMethod)},
+        {"refreshRelations", count(KindRefreshRelation)},
+        {"unitRelations", count(KindUnitRelation)},
+        {"arrays", count(KindArray)},
+        {"collections", count(KindCollection)},
+        {"diagnostics", 0}};
+    for (const auto& [key, n] : counts) EXPECT_EQ(d.at(key).size(), n) << key;
+    EXPECT_TRUE(d.at("values").empty());
 
     // Every item was computed, none failed.
     for (const char* kind : {"variables", "commands", "menus", "methods", "refreshRelations", "unitRelations", "arrays",
                              "collections"})
-        for (const Json& item : d[kind].items) EXPECT_FALSE(item.has("error")) << item["name"].text;
-    EXPECT_EQ(d["commands"].named("write_unit_parameter")["number"].number, 145);
-    EXPECT_EQ(d["menus"].named("root_menu")["label"].text, "Online|fr|Exploitation|de|Online|kt|onnrainn");
-    EXPECT_EQ(d["unitRelations"].named("dist_unit_relation")["unitVariable"]["name"].text, "dist_unit");
-    EXPECT_EQ(d["relationList"][0]["name"].text, "calibration_unit_relation");
+        for (const Json& item : d.at(kind)) EXPECT_FALSE(item.contains("error")) << item.at("name").get<std::string>();
+    EXPECT_EQ(named(d.at("commands"), "write_unit_parameter").at("number").get<double>(), 145);
+    EXPECT_EQ(named(d.at("menus"), "root_menu").at("label").get<std::string>(), "Online|fr|Exploitation|de|Online|kt|onnrainn");
+    EXPECT_EQ(named(d.at("unitRelations"), "dist_unit_relation").at("unitVariable").at("name").get<std::string>(), "dist_unit");
+    EXPECT_EQ(d.at("relationList").at(0).at("name").get<std::string>(), "calibration_unit_relation");
 
-    const Json& id = d["identity"];
-    EXPECT_EQ(id.keys(), (std::vector<std::string>{"DeviceDescription", "DeviceIcon", "DeviceName", "ExternalHelpFile",
+    const Json& id = d.at("identity");
+    EXPECT_EQ(keys(id), (std::vector<std::string>{"DeviceDescription", "DeviceIcon", "DeviceName", "ExternalHelpFile",
                                                    "ExtMenuEntry", "GetLocalVersion", "ManufacturerIcon",
                                                    "ManufacturerName", "ServerName", "ServerPath", "StdMenuEntry"}));
-    EXPECT_EQ(id["DeviceName"].text, "Sondrel II / QTR 23x / V2.0");
-    EXPECT_EQ(id["GetLocalVersion"].text, " 1.4.188.39");
-    EXPECT_EQ(id["ServerPath"].text, std::filesystem::path(QBX_COMPONENT_PATH).lexically_normal().parent_path().string());
-    EXPECT_EQ(id["DeviceIcon"]["width"].number, 48);
-    EXPECT_EQ(id["ManufacturerIcon"]["bitsPerPixel"].number, 24);
+    EXPECT_EQ(id.at("DeviceName").get<std::string>(), "Sondrel II / QTR 23x / V2.0");
+    EXPECT_EQ(id.at("GetLocalVersion").get<std::string>(), " 1.4.188.39");
+    EXPECT_EQ(id.at("ServerPath").get<std::string>(), std::filesystem::path(QBX_COMPONENT_PATH).lexically_normal().parent_path().string());
+    EXPECT_EQ(id.at("DeviceIcon").at("width").get<double>(), 48);
+    EXPECT_EQ(id.at("ManufacturerIcon").at("bitsPerPixel").get<double>(), 24);
     std::vector<std::string> ids;
     for (int i = -1; i <= 13; ++i) ids.push_back(std::to_string(i));
-    EXPECT_EQ(id["StdMenuEntry"].keys(), ids);
-    EXPECT_EQ(id["ExtMenuEntry"].keys(), ids);
-    EXPECT_EQ(id["StdMenuEntry"]["12"].text, "__QBX__connection_menu");
-    EXPECT_EQ(id["StdMenuEntry"]["6"].text, "__QBX__status_display");
-    EXPECT_EQ(id["StdMenuEntry"]["-1"].text, "");
-    EXPECT_EQ(id["ExtMenuEntry"]["13"].number, 0);
+    EXPECT_EQ(keys(id.at("StdMenuEntry")), ids);
+    EXPECT_EQ(keys(id.at("ExtMenuEntry")), ids);
+    EXPECT_EQ(id.at("StdMenuEntry").at("12").get<std::string>(), "__QBX__connection_menu");
+    EXPECT_EQ(id.at("StdMenuEntry").at("6").get<std::string>(), "__QBX__status_display");
+    EXPECT_EQ(id.at("StdMenuEntry").at("-1").get<std::string>(), "");
+    EXPECT_EQ(id.at("ExtMenuEntry").at("13").get<double>(), 0);
 }
 
 // The values are set before anything is computed, so every attribute that reads them follows them.
@@ -106,26 +119,26 @@ TEST_F(DdhostCommands, DumpSetsTheValuesBeforeComputing) {
     Json plain = json({"dump"});
     Json set = json({"dump", "--force", "--set", "service_index=3", "--set", "tag=PUMP 7", "--set=vmax=2.5", "--set",
                      "device_id=100000", "--set", "service_index=3"});
-    const Json& values = set["values"];
-    EXPECT_EQ(values.keys(), (std::vector<std::string>{"service_index", "tag", "vmax", "device_id"}));
-    auto vt = [&](const char* name) { return values[name]["vt"].text; };
+    const Json& values = set.at("values");
+    EXPECT_EQ(keys(values), (std::vector<std::string>{"service_index", "tag", "vmax", "device_id"}));
+    auto vt = [&](const char* name) { return values.at(name).at("vt").get<std::string>(); };
     EXPECT_EQ(vt("service_index"), "I2");
-    EXPECT_EQ(values["service_index"]["v"].number, 3);
+    EXPECT_EQ(values.at("service_index").at("v").get<double>(), 3);
     EXPECT_EQ(vt("tag"), "BSTR");
-    EXPECT_EQ(values["tag"]["v"].text, "PUMP 7");
+    EXPECT_EQ(values.at("tag").at("v").get<std::string>(), "PUMP 7");
     EXPECT_EQ(vt("vmax"), "R8");
     EXPECT_EQ(vt("device_id"), "I4");
 
     // Attributes that depend on service_index change with it.
     for (const char* name : {"module_type", "record_tvg", "uncorrected_distance"}) {
-        EXPECT_TRUE(plain["variables"].named(name)["valid"].boolean) << name;
-        EXPECT_FALSE(set["variables"].named(name)["valid"].boolean) << name;
+        EXPECT_TRUE(named(plain.at("variables"), name).at("valid").get<bool>()) << name;
+        EXPECT_FALSE(named(set.at("variables"), name).at("valid").get<bool>()) << name;
     }
-    EXPECT_EQ(plain["variables"].named("tank_status")["type"]["displayFormat"].text, "9.0f");
-    EXPECT_EQ(set["variables"].named("tank_status")["type"]["displayFormat"].text, "9.2f");
+    EXPECT_EQ(named(plain.at("variables"), "tank_status").at("type").at("displayFormat").get<std::string>(), "9.0f");
+    EXPECT_EQ(named(set.at("variables"), "tank_status").at("type").at("displayFormat").get<std::string>(), "9.2f");
     // SERVICES picks other collection members for a non-zero service_index; both pairs name the same variables.
     std::vector<std::string> entries;
-    for (const Json& item : set["menus"].named("SERVICES")["items"].items) entries.push_back(item["reference"]["name"].text);
+    for (const Json& item : named(set.at("menus"), "SERVICES").at("items")) entries.push_back(item.at("reference").at("name").get<std::string>());
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries[1], "z_distance");
     EXPECT_EQ(entries[2], "type_of_antenna");
@@ -158,37 +171,37 @@ TEST_F(DdhostCommands, SetIsCheckedByTheWritePolicyUnlessForced) {
     // Accepted values are stored as the policy gives them: an entry's value for its text, a
     // double for a float written as a whole number. A read-only variable takes a device's value.
     Json set = json({"dump", "--set", "select_distance_unit=ft", "--set", "z_distance=1", "--set", "manufacturer_id=17"});
-    const Json& values = set["values"];
-    EXPECT_EQ(values["select_distance_unit"]["v"].number, 44);
-    EXPECT_EQ(values["z_distance"]["vt"].text, "R8");
-    EXPECT_EQ(values["manufacturer_id"]["v"].number, 17);
+    const Json& values = set.at("values");
+    EXPECT_EQ(values.at("select_distance_unit").at("v").get<double>(), 44);
+    EXPECT_EQ(values.at("z_distance").at("vt").get<std::string>(), "R8");
+    EXPECT_EQ(values.at("manufacturer_id").at("v").get<double>(), 17);
     Json forced = json({"dump", "--force", "--set", "select_distance_unit=ft", "--set", "z_distance=1"});
-    EXPECT_EQ(forced["values"]["select_distance_unit"]["v"].text, "ft");
-    EXPECT_EQ(forced["values"]["z_distance"]["vt"].text, "I2");
+    EXPECT_EQ(forced.at("values").at("select_distance_unit").at("v").get<std::string>(), "ft");
+    EXPECT_EQ(forced.at("values").at("z_distance").at("vt").get<std::string>(), "I2");
 }
 
 TEST_F(DdhostCommands, DumpShowsWhatDropsBreak) {
     HostRun r = run({"dump", "--drop", "hart_var[0]", "--drop", "DTMData.TAG"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    Json d = JsonReader::parse(r.out);
-    EXPECT_EQ(texts(d["diagnostics"]), (std::vector<std::string>{deviceData0, uploadVariables0}));
-    const Json& hartVar = d["arrays"].named("hart_var")["elements"];
-    ASSERT_EQ(hartVar.items.size(), 1u);
-    EXPECT_EQ(hartVar[0]["index"].number, 1);
+    Json d = Json::parse(r.out);
+    EXPECT_EQ(texts(d.at("diagnostics")), (std::vector<std::string>{deviceData0, uploadVariables0}));
+    const Json& hartVar = named(d.at("arrays"), "hart_var").at("elements");
+    ASSERT_EQ(hartVar.size(), 1u);
+    EXPECT_EQ(hartVar.at(0).at("index").get<double>(), 1);
     // device_data still has its 10 entries, the first without a reference.
-    const Json& deviceData = d["menus"].named("device_data")["items"];
-    ASSERT_EQ(deviceData.items.size(), 10u);
-    EXPECT_FALSE(deviceData[0].has("reference"));
+    const Json& deviceData = named(d.at("menus"), "device_data").at("items");
+    ASSERT_EQ(deviceData.size(), 10u);
+    EXPECT_FALSE(deviceData.at(0).contains("reference"));
 
     // The collection member that __QBX__connection_menu takes unchecked is gone: the menu fails,
     // is still listed with the error, and the dump goes on to the end.
-    const Json& menu = d["menus"].named("__QBX__connection_menu");
-    ASSERT_TRUE(menu.has("error"));
-    EXPECT_NE(menu["error"].text.find("0x80004003"), std::string::npos) << menu["error"].text;
-    EXPECT_EQ(d["collections"].items.size(), 5u);
-    EXPECT_EQ(r.err, "ddhost: warning: computing __QBX__connection_menu failed: " + menu["error"].text + "\n");
+    const Json& menu = named(d.at("menus"), "__QBX__connection_menu");
+    ASSERT_TRUE(menu.contains("error"));
+    EXPECT_NE(menu.at("error").get<std::string>().find("0x80004003"), std::string::npos) << menu.at("error").get<std::string>();
+    EXPECT_EQ(d.at("collections").size(), expected_items::count(QBXHartComps::KindCollection));
+    EXPECT_EQ(r.err, "ddhost: warning: computing __QBX__connection_menu failed: " + menu.at("error").get<std::string>() + "\n");
     std::vector<std::string> dtm;
-    for (const Json& m : d["collections"].named("DTMData")["members"].items) dtm.push_back(m["name"].text);
+    for (const Json& m : named(d.at("collections"), "DTMData").at("members")) dtm.push_back(m.at("name").get<std::string>());
     EXPECT_EQ(std::count(dtm.begin(), dtm.end(), "TAG"), 0);
 }
 
@@ -258,7 +271,7 @@ TEST_F(DdhostCommands, MenuShowsUnresolvedEntriesAndTheirDiagnostics) {
 
 std::vector<std::string> callNames(const Json& calls) {
     std::vector<std::string> out;
-    for (const Json& c : calls.items) out.push_back(c["call"].text);
+    for (const Json& c : calls) out.push_back(c.at("call").get<std::string>());
     return out;
 }
 
@@ -269,22 +282,22 @@ TEST_F(DdhostCommands, RunListsTheHostCallsOfASingleWrite) {
                                         "MethodExecution.SetResponseCodeHandling",
                                         "MethodExecution.SetDeviceStatusHandling", "MethodExecution.AssignInteger",
                                         "MethodExecution.SendCommand", "MethodExecution.Aborted"}));
-    ASSERT_EQ(calls.items.size(), 7u);
-    EXPECT_EQ(texts(calls[0]["args"]), (std::vector<std::string>{"post_edit_V7H1"}));
-    EXPECT_EQ(calls[2]["args"][0].number, 255);
-    EXPECT_EQ(calls[4]["args"][0].text, "variable_array_index");
-    EXPECT_EQ(calls[4]["args"][1].number, 113);
-    const Json& send = calls[5];
-    EXPECT_EQ(send["args"][0].number, 145);
-    EXPECT_EQ(texts(send["request"]), (std::vector<std::string>{"variable_array_index", "dist_unit", "z_distance"}));
-    EXPECT_EQ(send["response"].number, 0);
-    EXPECT_EQ(calls[6]["result"].type, Json::Boolean);
-    EXPECT_FALSE(calls[6]["result"].boolean);
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(texts(calls.at(0).at("args")), (std::vector<std::string>{"post_edit_V7H1"}));
+    EXPECT_EQ(calls.at(2).at("args").at(0).get<double>(), 255);
+    EXPECT_EQ(calls.at(4).at("args").at(0).get<std::string>(), "variable_array_index");
+    EXPECT_EQ(calls.at(4).at("args").at(1).get<double>(), 113);
+    const Json& send = calls.at(5);
+    EXPECT_EQ(send.at("args").at(0).get<double>(), 145);
+    EXPECT_EQ(texts(send.at("request")), (std::vector<std::string>{"variable_array_index", "dist_unit", "z_distance"}));
+    EXPECT_EQ(send.at("response").get<double>(), 0);
+    EXPECT_TRUE(calls.at(6).at("result").is_boolean());
+    EXPECT_FALSE(calls.at(6).at("result").get<bool>());
 
     // A request item whose element is gone is null.
     Json dropped = json({"run", "post_edit_V7H1", "--drop", "variable_array_unit[113]"});
-    ASSERT_EQ(dropped.items.size(), 7u);
-    EXPECT_EQ(texts(dropped[5]["request"]), (std::vector<std::string>{"variable_array_index", "null", "z_distance"}));
+    ASSERT_EQ(dropped.size(), 7u);
+    EXPECT_EQ(texts(dropped.at(5).at("request")), (std::vector<std::string>{"variable_array_index", "null", "z_distance"}));
 }
 
 TEST_F(DdhostCommands, RunReportsResponseCodes) {
@@ -296,13 +309,13 @@ TEST_F(DdhostCommands, RunReportsResponseCodes) {
                   "MethodExecution.AssignInteger", "MethodExecution.SendCommand", "MethodExecution.Aborted",
                   "MethodExecution.DisplayResponseStatus", "MethodExecution.Aborted", "MethodExecution.AssignInteger",
                   "MethodExecution.SendCommand", "MethodExecution.Aborted"}));
-    ASSERT_EQ(calls.items.size(), 12u);
-    EXPECT_EQ(calls[5]["response"].number, 16);
-    EXPECT_EQ(calls[7]["args"][0].number, 145);
-    EXPECT_EQ(calls[7]["args"][1].number, 16);
-    EXPECT_EQ(calls[10]["args"][0].number, 142);
-    EXPECT_EQ(texts(calls[10]["request"]), (std::vector<std::string>{"format_table_index"}));
-    EXPECT_EQ(calls[10]["response"].number, 0);
+    ASSERT_EQ(calls.size(), 12u);
+    EXPECT_EQ(calls.at(5).at("response").get<double>(), 16);
+    EXPECT_EQ(calls.at(7).at("args").at(0).get<double>(), 145);
+    EXPECT_EQ(calls.at(7).at("args").at(1).get<double>(), 16);
+    EXPECT_EQ(calls.at(10).at("args").at(0).get<double>(), 142);
+    EXPECT_EQ(texts(calls.at(10).at("request")), (std::vector<std::string>{"format_table_index"}));
+    EXPECT_EQ(calls.at(10).at("response").get<double>(), 0);
 }
 
 // Aborted after the first send: the abort methods run with their own execution objects (not
@@ -320,13 +333,13 @@ TEST_F(DdhostCommands, RunFollowsTheAbortProtocol) {
                   "MethodExecution.SetResponseCodeHandling", "MethodExecution.SetDeviceStatusHandling",
                   "MethodExecution.SendCommand", "MethodExecution.Aborted", "MethodExecution.AbortMethods",
                   "Kernel.GetMethod"}));
-    ASSERT_EQ(calls.items.size(), 18u);
-    EXPECT_TRUE(calls[6]["result"].boolean);
-    EXPECT_EQ(texts(calls[8]["args"]), (std::vector<std::string>{"__QBX__ResetCCFMethod"}));
-    EXPECT_EQ(calls[14]["args"][0].number, 38);
-    EXPECT_TRUE(calls[14]["request"].items.empty());
-    EXPECT_FALSE(calls[15]["result"].boolean);
-    EXPECT_EQ(texts(calls[17]["args"]), (std::vector<std::string>{"__QBX__ResetCCFMethod"}));
+    ASSERT_EQ(calls.size(), 18u);
+    EXPECT_TRUE(calls.at(6).at("result").get<bool>());
+    EXPECT_EQ(texts(calls.at(8).at("args")), (std::vector<std::string>{"__QBX__ResetCCFMethod"}));
+    EXPECT_EQ(calls.at(14).at("args").at(0).get<double>(), 38);
+    EXPECT_TRUE(calls.at(14).at("request").empty());
+    EXPECT_FALSE(calls.at(15).at("result").get<bool>());
+    EXPECT_EQ(texts(calls.at(17).at("args")), (std::vector<std::string>{"__QBX__ResetCCFMethod"}));
 
     // An abort method that is no method: the aborted run fails at its lookup; the calls made are
     // still printed, and the failure is one line with exit code 1.
@@ -334,9 +347,9 @@ TEST_F(DdhostCommands, RunFollowsTheAbortProtocol) {
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(oneLine(failed.err)) << failed.err;
     EXPECT_NE(failed.err.find("run: post_edit_V7H1 failed: "), std::string::npos) << failed.err;
-    Json partial = JsonReader::parse(failed.out);
-    ASSERT_FALSE(partial.items.empty());
-    EXPECT_EQ(partial.items.back()["call"].text, "Kernel.GetMethod");
+    Json partial = Json::parse(failed.out);
+    ASSERT_FALSE(partial.empty());
+    EXPECT_EQ(partial.back().at("call").get<std::string>(), "Kernel.GetMethod");
 }
 
 // ---------------------------------------------------------------- bad input

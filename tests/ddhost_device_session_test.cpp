@@ -140,6 +140,9 @@ TEST_F(DdhostDeviceSession, AForeignDeviceGetsExit6AndNothingAfterCommand0) {
         EXPECT_EQ(r.exitCode, 6) << r.err;
         EXPECT_TRUE(oneLine(r.err)) << r.err;
         EXPECT_THAT(r.err, HasSubstr(both + "no registered component describes it"));
+        // Its command 0 answer means something else than this device's: none of it is shown.
+        EXPECT_THAT(r.out, Not(HasSubstr("[device_type]"))) << r.out;
+        EXPECT_THAT(r.out, Not(HasSubstr("[device_id]"))) << r.out;
         EXPECT_EQ(server.frames(), (std::vector<Bytes>{{0x02, 0x80, 0x00, 0x00, 0x82}}));
     }
 
@@ -169,16 +172,17 @@ TEST_F(DdhostDeviceSession, ScanShowsWhoAnswersAtEachPollingAddress) {
                              "0x001234, universal revision 7: no registered component describes it",
                              "2 devices answer at polling addresses 0 to 63",
                          }));
-    // Command 0 at every address, and command 13 (the tag) to each device that identified itself;
-    // neither of these two gives its tag.
-    std::vector<Bytes> polls, tags;
-    for (const Bytes& frame : server.frames()) (isShort(frame) ? polls : tags).push_back(frame);
+    // Command 0 at every address, and commands 13 (the tag) and 74 (whether it is an I/O system)
+    // to each device that identified itself; neither of these two gives its tag or is one.
+    std::vector<Bytes> polls, asked;
+    for (const Bytes& frame : server.frames()) (isShort(frame) ? polls : asked).push_back(frame);
     ASSERT_EQ(polls.size(), 64u);
     for (std::uint8_t a = 0; a < 64; ++a) EXPECT_EQ(polls[a], withChecksum({0x02, static_cast<std::uint8_t>(0x80 | a), 0, 0}));
-    ASSERT_EQ(tags.size(), 2u);
-    EXPECT_EQ(commandOf(tags[0]), 13);
-    EXPECT_EQ(tags[0][1], 0x80 | 0x11);
-    EXPECT_EQ(tags[1][1], 0x80 | (0xF9 & 0x3F));
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(commandOf(asked[0]), 13);
+    EXPECT_EQ(commandOf(asked[1]), 74);
+    EXPECT_EQ(asked[0][1], 0x80 | 0x11);
+    EXPECT_EQ(asked[2][1], 0x80 | (0xF9 & 0x3F));
 }
 
 TEST_F(DdhostDeviceSession, ATagFindsTheDeviceWithCommand11) {

@@ -10,7 +10,7 @@
 
 #include "ddhost_support.h"
 #include "ddsim_support.h"
-#include "json_reader.h"
+#include "json_support.h"
 #include "shell_support.h"
 
 namespace {
@@ -19,7 +19,6 @@ using ddhost_support::HostRun;
 using ddhost_support::oneLine;
 using ddsim_support::Simulator;
 using json_support::Json;
-using json_support::JsonReader;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -133,11 +132,11 @@ TEST_F(DdhostDevice, StatusDecodesTheStatusBytesAndExits8OnAFailure) {
     Simulator failing({"--status", "0x80"});
     HostRun r = device(failing, {"status", "--json"});
     EXPECT_EQ(r.exitCode, 8);
-    const Json status = JsonReader::parse(r.out);
-    EXPECT_EQ(status["health"].text, "failure");
-    EXPECT_EQ(status["deviceStatus"].number, 128);
-    ASSERT_EQ(status["conditions"].items.size(), 1u);
-    EXPECT_EQ(status["conditions"][0]["severity"].text, "failure");
+    const Json status = Json::parse(r.out);
+    EXPECT_EQ(status.at("health").get<std::string>(), "failure");
+    EXPECT_EQ(status.at("deviceStatus").get<double>(), 128);
+    ASSERT_EQ(status.at("conditions").size(), 1u);
+    EXPECT_EQ(status.at("conditions").at(0).at("severity").get<std::string>(), "failure");
 }
 
 // The device converts what it stores in a unit when the unit changes: the same level, read back
@@ -148,9 +147,9 @@ TEST_F(DdhostDevice, AUnitChangeConvertsTheStoredValue) {
     ASSERT_EQ(write.exitCode, 0) << write.err;
     HostRun read = device(sim, {"read", "measured_parameter", "--json"});
     ASSERT_EQ(read.exitCode, 0) << read.err;
-    const Json json = JsonReader::parse(read.out);
-    EXPECT_NEAR(json["values"]["measured_parameter"].number, 2.75 / 0.3048, 1e-4);
-    EXPECT_EQ(json["values"]["calibration_unit"].number, 44);
+    const Json json = Json::parse(read.out);
+    EXPECT_NEAR(json.at("values").at("measured_parameter").get<double>(), 2.75 / 0.3048, 1e-4);
+    EXPECT_EQ(json.at("values").at("calibration_unit").get<double>(), 44);
 }
 
 // The tank fills: the level, the distance and the current move between two reads, together.
@@ -160,16 +159,16 @@ TEST_F(DdhostDevice, TheTankMovesBetweenReads) {
     auto readAll = [&] {
         HostRun r = device(sim, {"read", "output_current", "--json"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        return JsonReader::parse(r.out)["values"];
+        return Json::parse(r.out).at("values");
     };
     const Json first = readAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const Json second = readAll();
-    const double level = second["measured_parameter"].number;
-    EXPECT_GT(level, first["measured_parameter"].number);
+    const double level = second.at("measured_parameter").get<double>();
+    EXPECT_GT(level, first.at("measured_parameter").get<double>());
     // 4 to 20 mA over the span from empty (5.5 m) to full (0.5 m).
-    EXPECT_NEAR(second["output_current"].number, 4 + 16 * level / 5.0, 0.05);
-    EXPECT_NEAR(second["percent_range"].number, level / 5.0 * 100, 0.3);
+    EXPECT_NEAR(second.at("output_current").get<double>(), 4 + 16 * level / 5.0, 0.05);
+    EXPECT_NEAR(second.at("percent_range").get<double>(), level / 5.0 * 100, 0.3);
 }
 
 TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {
@@ -187,10 +186,10 @@ TEST_F(DdhostDevice, AWriteThroughThePostEditMethodIsReadBack) {
                              }));
     HostRun read = device(sim, {"read", "z_distance", "--json"});
     ASSERT_EQ(read.exitCode, 0) << read.err;
-    const Json json = JsonReader::parse(read.out);
-    EXPECT_EQ(json["values"]["z_distance"].number, 4.25);
-    EXPECT_EQ(json["exchanges"][1]["command"].number, 144);
-    EXPECT_EQ(json["exchanges"][1]["deviceStatus"].number, 0x40);
+    const Json json = Json::parse(read.out);
+    EXPECT_EQ(json.at("values").at("z_distance").get<double>(), 4.25);
+    EXPECT_EQ(json.at("exchanges").at(1).at("command").get<double>(), 144);
+    EXPECT_EQ(json.at("exchanges").at(1).at("deviceStatus").get<double>(), 0x40);
 
     // Without a post-edit method: the command that carries the variable, after the one that reads it.
     HostRun tag = device(sim, {"write", "tag", "PUMP-7B"});
@@ -206,17 +205,17 @@ TEST_F(DdhostDevice, AMethodRunSendsOverTheWire) {
     EXPECT_THAT(device(sim, {"read", "message"}).out, HasSubstr("device status 0x40"));
     HostRun r = device(sim, {"run", "__QBX__ResetCCFMethod"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const Json calls = JsonReader::parse(r.out);
+    const Json calls = Json::parse(r.out);
     const Json* send = nullptr;
-    for (const Json& call : calls.items)
-        if (call["call"].text == "MethodExecution.SendCommand") send = &call;
+    for (const Json& call : calls)
+        if (call.at("call").get<std::string>() == "MethodExecution.SendCommand") send = &call;
     ASSERT_NE(send, nullptr);
-    EXPECT_EQ((*send)["response"].number, 0);
-    const Json& exchanges = (*send)["exchanges"];
-    ASSERT_EQ(exchanges.items.size(), 1u);  // the device was identified by the upload before the run
-    EXPECT_EQ(exchanges[0]["name"].text, "reset_configuration_change_flag");
-    EXPECT_EQ(exchanges[0]["deviceStatus"].number, 0);
-    EXPECT_EQ(exchanges[0]["description"].text, "No specific error");
+    EXPECT_EQ((*send).at("response").get<double>(), 0);
+    const Json& exchanges = (*send).at("exchanges");
+    ASSERT_EQ(exchanges.size(), 1u);  // the device was identified by the upload before the run
+    EXPECT_EQ(exchanges.at(0).at("name").get<std::string>(), "reset_configuration_change_flag");
+    EXPECT_EQ(exchanges.at(0).at("deviceStatus").get<double>(), 0);
+    EXPECT_EQ(exchanges.at(0).at("description").get<std::string>(), "No specific error");
 }
 
 // The run starts from the device's values: the unit that command 145 sends with z_distance is the
@@ -279,8 +278,9 @@ TEST_F(DdhostDevice, DeviceFailuresAndWrongUseGiveOneLineAndTheirExitCodes) {
         {{"--device", closed, "upload"}, 6, "ddhost: device: cannot connect to 127.0.0.1:"},
         {{"--device", closed, "serve", "--port", "0"}, 6, "ddhost: device: cannot connect to 127.0.0.1:"},
         {{"--device", sim.url(), "--timeout", "200", "read", "measured_parameter"}, 6, "within 200 ms"},
-        {{"--device", "hart-ip://127.0.0.1", "upload"}, 2, "the port is missing"},
-        {{"--device", "hart-ip://plant-gw:5094", "upload"}, 2, "numeric IPv4 address or localhost"},
+        {{"--device", "hart-ip://127.0.0.1:", "upload"}, 2, "the port must be a whole number from 1 to 65535"},
+        {{"--device", "hart-ip://plant-gw.invalid:5094", "upload"}, 6, "cannot connect to plant-gw.invalid:5094"},
+        {{"--device", "gopher://127.0.0.1", "upload"}, 2, "no transport for its scheme"},
         {{"--device", sim.url(), "--timeout", "0", "upload"}, 2, "--timeout 0: expected milliseconds"},
         {{"--device", sim.url(), "dump"}, 2, "dump does not talk to a device"},
         {{"upload"}, 2, "upload needs the device: --device hart-ip://HOST:PORT"},
@@ -351,3 +351,69 @@ TEST_F(DdhostDevice, AWriteWithoutAnAnswerIsReadBackAndExits6) {
 }
 
 }  // namespace
+
+namespace {
+
+double numberOf(const HostRun& run, const std::string& variable) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return Json::parse(run.out).at("values").at(variable).get<double>();
+}
+
+}  // namespace
+
+// A one-shot read or write reads the device's context first: the value in the device's display
+// format, an edit checked against the device's edit format and validity, not against defaults.
+TEST_F(DdhostDevice, OneShotCommandsReadTheDevicesContextFirst) {
+    Simulator sim;
+    EXPECT_THAT(device(sim, {"read", "measured_parameter"}).lines(), Contains(HasSubstr("[measured_parameter] = 2.75 m")));
+    HostRun decimals = device(sim, {"write", "display_value_at_20_mA", "4.5"});
+    EXPECT_EQ(decimals.exitCode, 0) << decimals.err;
+    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);
+    HostRun simulated = device(sim, {"write", "simulation_value", "12"});
+    EXPECT_EQ(simulated.exitCode, 0) << simulated.err << "valid while the device simulates";
+}
+
+// Simulation starts from the output as it is and, when it ends, hands the output and the level
+// back to the tank's process.
+TEST_F(DdhostDevice, LeavingSimulationReturnsToTheProcess) {
+    Simulator sim;
+    const double current = numberOf(device(sim, {"read", "output_current", "--json"}), "output_current");
+    const double level = numberOf(device(sim, {"read", "measured_parameter", "--json"}), "measured_parameter");
+    ASSERT_EQ(device(sim, {"write", "simulation_mode", "3"}).exitCode, 0);
+    EXPECT_NEAR(numberOf(device(sim, {"read", "simulation_value", "--json"}), "simulation_value"), current, 1e-3);
+
+    struct Case {
+        const char* mode;
+        const char* value;
+        const char* variable;
+        double back;
+    };
+    // 4 to 20 mA over the span from empty (5.5 m) to full (0.5 m).
+    const double processCurrent = 4 + 16 * level / 5.0;
+    for (const Case& c : {Case{"3", "20", "output_current", processCurrent}, Case{"1", "0", "measured_parameter", level}}) {
+        ASSERT_EQ(device(sim, {"write", "simulation_mode", c.mode}).exitCode, 0) << c.mode;
+        ASSERT_EQ(device(sim, {"write", "simulation_value", c.value}).exitCode, 0) << c.mode;
+        EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), std::stod(c.value), 1e-3) << c.mode;
+        ASSERT_EQ(device(sim, {"write", "simulation_mode", "0"}).exitCode, 0) << c.mode;
+        EXPECT_NEAR(numberOf(device(sim, {"read", c.variable, "--json"}), c.variable), c.back, 1e-3) << "after mode " << c.mode;
+    }
+}
+
+// A unit change keeps every length the same length: the value that travels with a new unit in one
+// command is sent converted (and the host says so), the device converts what it stores in a unit
+// written on its own, and what the host shows afterwards is read again, in the new unit.
+TEST_F(DdhostDevice, AUnitChangeKeepsTheQuantities) {
+    Simulator sim;
+    HostRun travelling = device(sim, {"write", "dist_unit", "44"});
+    ASSERT_EQ(travelling.exitCode, 0) << travelling.err;
+    EXPECT_THAT(travelling.lines(), Contains("z_distance sent in the new unit: 0.250 m is 0.820 ft"));
+    EXPECT_NEAR(numberOf(device(sim, {"read", "z_distance", "--json"}), "z_distance"), 0.25 / 0.3048, 1e-4);
+
+    ASSERT_EQ(device(sim, {"write", "select_distance_unit", "44"}).exitCode, 0);
+    EXPECT_NEAR(numberOf(device(sim, {"read", "empty_value", "--json"}), "empty_value"), 5.5 / 0.3048, 1e-3);
+
+    Simulator fresh;
+    HostRun level = device(fresh, {"write", "calibration_unit", "44"});
+    ASSERT_EQ(level.exitCode, 0) << level.err;
+    EXPECT_THAT(level.lines(), Contains(HasSubstr("[measured_parameter] = 9.02 ft"))) << level.out;
+}

@@ -792,6 +792,10 @@ TEST(DdsimProcess, CommandLine) {
               "ddsim: --bind 10.1.2.3 would make the device reachable from other machines; add --allow-remote to "
               "mean it\n"},
              {{"--frobnicate", "1"}, "ddsim: unknown option --frobnicate (see ddsim --help)\n"},
+             {{"--gateway", "0"}, "ddsim: --gateway needs a number from 1 to 256\n"},
+             {{"--gateway", "2", "--serial"}, "ddsim: --gateway is a HART-IP server's: not with --serial\n"},
+             {{"--gateway", "2", "--drop", "3/13"}, "ddsim: --code and --drop SUB/...: sub-device 3 needs --gateway with as many\n"},
+             {{"--code", "0/13=16"}, "ddsim: --code 0/13=16: sub-devices are numbered from 1\n"},
          }) {
         auto [code, text] = Simulator::runToEnd(c.args);
         EXPECT_EQ(code, 2) << c.args[0];

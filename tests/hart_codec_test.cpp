@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "HostFixture.h"
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartFrame.h"
+#include "wire/HartCodec.h"
+#include "wire/HartFrame.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "HostFixture.h"
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartCodec.h"
+#include "wire/HartLink.h"
 
 namespace {
 

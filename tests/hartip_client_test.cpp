@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "hartip_server.h"
-#include "hostlib/HartIp.h"
+#include "wire/HartIp.h"
 
 namespace {
 
@@ -161,16 +161,17 @@ TEST(HartIpClient, InitiatesPassesThroughAndClosesTheSession) {
 // While idle, the client's timer sends keep-alives well inside the inactivity time that the
 // server confirmed, so the session lives on; a state listener hears of no change.
 TEST(HartIpClient, KeepsAnIdleSessionAliveWithKeepAlives) {
-    // Requests 1 s apart against a 1.5 s inactivity time: a margin that a loaded machine keeps.
-    hartip_server::Server server([](const Bytes&) { return reply0; }, 1500ms, true);
+    // Requests 2 s apart against a 4.5 s inactivity time (keep-alives after 1.5 s idle): a margin
+    // that a loaded machine keeps.
+    hartip_server::Server server([](const Bytes&) { return reply0; }, 4500ms, true);
     std::vector<ConnectionState> states;
     {
         HartIpClient client(parseHartIpUrl(server.url()), quick());
         client.setConnectionListener([&](ConnectionState s) { states.push_back(s); });
-        EXPECT_EQ(client.keepAliveInterval(), 500ms);
-        std::this_thread::sleep_for(1000ms);
+        EXPECT_EQ(client.keepAliveInterval(), 1500ms);
+        std::this_thread::sleep_for(2000ms);
         EXPECT_EQ(client.exchange(command0), reply0);
-        std::this_thread::sleep_for(1000ms);
+        std::this_thread::sleep_for(2000ms);
         EXPECT_EQ(client.exchange(command0), reply0);
     }
     const auto counts = server.counts();
@@ -188,7 +189,8 @@ TEST(HartIpClient, ASessionTheServerDroppedIsReplacedByANewOne) {
     {
         HartIpClient client(parseHartIpUrl(server.url()), quick());
         client.setConnectionListener([&](ConnectionState s) { states.push_back(s); });
-        std::this_thread::sleep_for(1000ms);  // past the inactivity time, the keep-alive's timeout and a new session
+        // Past the inactivity time, the first keep-alive (at the floor of a second), its timeout and a new session.
+        std::this_thread::sleep_for(1600ms);
         EXPECT_EQ(client.exchange(command0), reply0);
     }
     const auto counts = server.counts();
@@ -386,17 +388,40 @@ TEST(HartIpClient, APortWithNothingListeningIsRefusedClearly) {
     }
 }
 
-TEST(HartIpUrl, ParsesHostAndPort) {
+TEST(HartIpUrl, ParsesHostPortCarrierAndSecurity) {
     struct Case {
         const char* url;
         const char* host;
         std::uint16_t port;
+        HartIpCarrier carrier;
+        const char* pskIdentity;  // nullptr: plaintext
+        const char* again;        // the URL as the endpoint writes it
     };
-    for (const Case& c : {Case{"hart-ip://127.0.0.1:5094", "127.0.0.1", 5094}, Case{"hart-ip://localhost:20004", "127.0.0.1", 20004},
-                          Case{"hart-ip://:1", "127.0.0.1", 1}, Case{"hart-ip://10.1.2.3:65535", "10.1.2.3", 65535}}) {
+    const Case cases[] = {
+        {"hart-ip://127.0.0.1:5094", "127.0.0.1", 5094, HartIpCarrier::Tcp, nullptr, "hart-ip://127.0.0.1:5094"},
+        {"hart-ip://localhost:20004", "127.0.0.1", 20004, HartIpCarrier::Tcp, nullptr, "hart-ip://127.0.0.1:20004"},
+        {"hart-ip://:1", "127.0.0.1", 1, HartIpCarrier::Tcp, nullptr, "hart-ip://127.0.0.1:1"},
+        {"hart-ip://10.1.2.3", "10.1.2.3", 5094, HartIpCarrier::Tcp, nullptr, "hart-ip://10.1.2.3:5094"},
+        {"hart-ip://gw-7.plant.example:65535", "gw-7.plant.example", 65535, HartIpCarrier::Tcp, nullptr,
+         "hart-ip://gw-7.plant.example:65535"},
+        {"hart-ip+udp://10.1.2.3:20004", "10.1.2.3", 20004, HartIpCarrier::Udp, nullptr, "hart-ip+udp://10.1.2.3:20004"},
+        {"hart-ips://gw?psk-identity=host1&psk-key-file=/k/host1.key", "gw", 5094, HartIpCarrier::Tcp, "host1",
+         "hart-ips://gw:5094?psk-identity=host1&psk-key-file=/k/host1.key"},
+        {"hart-ips://gw:7?psk-key-file=k&psk-identity=a", "gw", 7, HartIpCarrier::Tcp, "a",
+         "hart-ips://gw:7?psk-identity=a&psk-key-file=k"},
+        {"hart-ips://gw?ca=/ca.pem&cert=/c.pem&key=/c.key", "gw", 5094, HartIpCarrier::Tcp, "",
+         "hart-ips://gw:5094?ca=/ca.pem&cert=/c.pem&key=/c.key"},
+    };
+    for (const Case& c : cases) {
         HartIpEndpoint e = parseHartIpUrl(c.url);
         EXPECT_EQ(e.host, c.host) << c.url;
         EXPECT_EQ(e.port, c.port) << c.url;
+        EXPECT_EQ(e.carrier, c.carrier) << c.url;
+        EXPECT_EQ(e.security.has_value(), c.pskIdentity != nullptr) << c.url;
+        if (e.security) {
+            EXPECT_EQ(e.security->pskIdentity, c.pskIdentity) << c.url;
+        }
+        EXPECT_EQ(e.url(), c.again) << c.url;
     }
 }
 
@@ -406,20 +431,27 @@ TEST(HartIpUrl, RefusesMalformedAddresses) {
         const char* why;
     };
     const Case cases[] = {
-        {"", "it does not start with hart-ip://"},
-        {"127.0.0.1:5094", "it does not start with hart-ip://"},
-        {"HART-IP://127.0.0.1:5094", "it does not start with hart-ip://"},
-        {"hart-ip://127.0.0.1", "the port is missing"},
+        {"", "it does not start with a HART-IP scheme"},
+        {"127.0.0.1:5094", "it does not start with a HART-IP scheme"},
+        {"HART-IP://127.0.0.1:5094", "it does not start with a HART-IP scheme"},
+        {"hart-ipx://127.0.0.1:5094", "it does not start with a HART-IP scheme"},
         {"hart-ip://127.0.0.1:", "the port must be"},
         {"hart-ip://127.0.0.1:0", "the port must be"},
         {"hart-ip://127.0.0.1:65536", "the port must be"},
         {"hart-ip://127.0.0.1:+80", "the port must be"},
         {"hart-ip://127.0.0.1:50x", "the port must be"},
         {"hart-ip://127.0.0.1:5094/device", "the port must be"},
-        {"hart-ip://device.example:5094", "the host must be a numeric IPv4 address or localhost"},
-        {"hart-ip://[::1]:5094", "the host must be a numeric IPv4 address or localhost"},
-        {"hart-ip://127.0.0.1.5:5094", "the host must be a numeric IPv4 address or localhost"},
-        {"hart-ip://user@127.0.0.1:5094", "the host must be a numeric IPv4 address or localhost"},
+        {"hart-ip://[::1]:5094", "the host must be a name or a numeric IPv4 address"},
+        {"hart-ip://user@127.0.0.1:5094", "the host must be a name or a numeric IPv4 address"},
+        {"hart-ip://gw?psk-identity=a", "hart-ip:// takes no option \"psk-identity\""},
+        {"hart-ips://gw?colour=red", "hart-ips:// takes no option \"colour\""},
+        {"hart-ips://gw", "a secure session needs psk-identity and psk-key-file, or ca"},
+        {"hart-ips://gw?psk-identity=a", "psk-identity and psk-key-file go together"},
+        {"hart-ips://gw?psk-identity=&psk-key-file=k", "the option \"psk-identity\" needs a value"},
+        {"hart-ips://gw?psk-identity=a&psk-key-file=k&ca=c", "a secure session needs psk-identity and psk-key-file, or ca"},
+        {"hart-ips://gw?cert=c&key=k", "certificates need ca, and cert and key together"},
+        {"hart-ips://gw?ca=c&cert=c", "certificates need ca, and cert and key together"},
+        {"hart-ips+udp://gw?psk-identity=a&psk-key-file=k", "DTLS (hart-ips+udp://) is not offered yet"},
     };
     for (const Case& c : cases) {
         try {
@@ -427,7 +459,6 @@ TEST(HartIpUrl, RefusesMalformedAddresses) {
             ADD_FAILURE() << c.url << " was accepted";
         } catch (const std::invalid_argument& e) {
             EXPECT_THAT(e.what(), HasSubstr(std::string("bad device address \"") + c.url + "\": " + c.why)) << c.url;
-            EXPECT_THAT(e.what(), HasSubstr("(expected hart-ip://HOST:PORT)"));
         }
     }
 }

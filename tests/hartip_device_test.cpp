@@ -9,8 +9,8 @@
 
 #include "HostFixture.h"
 #include "ddsim_support.h"
-#include "hostlib/HartIp.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartIp.h"
+#include "wire/HartLink.h"
 
 namespace {
 

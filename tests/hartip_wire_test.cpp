@@ -15,7 +15,7 @@
 
 #include "ddhost_support.h"
 #include "ddsim_support.h"
-#include "json_reader.h"
+#include "json_support.h"
 #include "shell_support.h"
 
 namespace {
@@ -156,10 +156,10 @@ protected:
         return ddhost_support::ddhost(args, dir / "registry.txt");
     }
 
-    // Starts dumpcap on the loopback interface for the port and waits until it sees a probe
-    // connection, so that nothing of the sessions after it is missed.
-    void startCapture(std::uint16_t port) {
-        capture.emplace(std::vector<std::string>{dumpcap->string(), "-q", "-i", "lo", "-f", "tcp port " + std::to_string(port),
+    // Starts dumpcap on the loopback interface for the port (TCP, or TCP and UDP) and waits until
+    // it sees a probe connection, so that nothing of the sessions after it is missed.
+    void startCapture(std::uint16_t port, const std::string& protocols = "tcp ") {
+        capture.emplace(std::vector<std::string>{dumpcap->string(), "-q", "-i", "lo", "-f", protocols + "port " + std::to_string(port),
                                                  "-w", (dir / "wire.pcapng").string()},
                         dir / "dumpcap.out", dir / "dumpcap.err");
         for (int i = 0; i < 50; ++i) {
@@ -215,23 +215,23 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     stopCapture(sim.port(), 3);
 
     // What ddhost decoded: the exchanges of the three sessions in order, and the uploaded values.
-    const Json uploaded = json_support::JsonReader::parse(upload.out);
+    const Json uploaded = Json::parse(upload.out);
     std::vector<const Json*> exchanges;
-    for (const Json& e : uploaded["exchanges"].items) exchanges.push_back(&e);
+    for (const Json& e : uploaded.at("exchanges")) exchanges.push_back(&e);
     // A run over the wire starts with an upload of its own, which its output does not list: the
     // same exchanges as the first session's.
     const std::size_t uploadExchanges = exchanges.size();
     for (std::size_t i = 0; i < uploadExchanges; ++i) exchanges.push_back(exchanges[i]);
-    const Json calls = json_support::JsonReader::parse(reset.out);
-    for (const Json& call : calls.items) {
-        if (call.has("exchanges"))
-            for (const Json& e : call["exchanges"].items) exchanges.push_back(&e);
+    const Json calls = Json::parse(reset.out);
+    for (const Json& call : calls) {
+        if (call.contains("exchanges"))
+            for (const Json& e : call.at("exchanges")) exchanges.push_back(&e);
     }
-    const Json readBack = json_support::JsonReader::parse(read.out);
-    for (const Json& e : readBack["exchanges"].items) exchanges.push_back(&e);
-    const Json& values = uploaded["values"];
-    auto value = [&](const std::string& name) { return values[name].number; };
-    auto text = [&](const std::string& name) { return values[name].text; };
+    const Json readBack = Json::parse(read.out);
+    for (const Json& e : readBack.at("exchanges")) exchanges.push_back(&e);
+    const Json& values = uploaded.at("values");
+    auto value = [&](const std::string& name) { return values.at(name).get<double>(); };
+    auto text = [&](const std::string& name) { return values.at(name).get<std::string>(); };
 
     // What tshark decoded: every pass-through message, requests and replies in turn.
     const std::vector<Message> wire = decode(*tshark, dir / "wire.pcapng", sim.port(), "hart_ip.message_id == 3");
@@ -240,15 +240,15 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         const Message& request = wire[2 * i];
         const Message& reply = wire[2 * i + 1];
-        const Json& e = *exchanges[i];
-        SCOPED_TRACE("exchange " + std::to_string(i) + ": command " + std::to_string(int(e["command"].number)));
+        const Json& e = *exchanges.at(i);
+        SCOPED_TRACE("exchange " + std::to_string(i) + ": command " + std::to_string(int(e.at("command").get<double>())));
         EXPECT_EQ(number(request, "hart_ip.message_type"), 0u);
         EXPECT_EQ(number(reply, "hart_ip.message_type"), 1u);
         EXPECT_EQ(number(reply, "hart_ip.transaction_id"), number(request, "hart_ip.transaction_id"));
-        EXPECT_EQ(number(request, "hart_ip.pt.command"), e["command"].number);
-        EXPECT_EQ(number(reply, "hart_ip.pt.command"), e["command"].number);
-        EXPECT_EQ(number(reply, "hart_ip.pt.response_code"), e["responseCode"].number);
-        EXPECT_EQ(number(reply, "hart_ip.pt.device_status"), e["deviceStatus"].number);
+        EXPECT_EQ(number(request, "hart_ip.pt.command"), e.at("command").get<double>());
+        EXPECT_EQ(number(reply, "hart_ip.pt.command"), e.at("command").get<double>());
+        EXPECT_EQ(number(reply, "hart_ip.pt.response_code"), e.at("responseCode").get<double>());
+        EXPECT_EQ(number(reply, "hart_ip.pt.device_status"), e.at("deviceStatus").get<double>());
         firstReply.try_emplace(number(reply, "hart_ip.pt.command"), &reply);
     }
     for (unsigned long command : {0, 1, 2, 3, 12, 13, 14, 15, 16, 38, 48}) {
@@ -318,4 +318,73 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     EXPECT_EQ(bytes(*firstReply[38], "hart_ip.pt.payload"), "");
 }
 
+// The pass-through frames of one read over UDP, and over TLS with a pre-shared key as tshark
+// decrypts it with that key: the same HART frames in HART-IP version 1 and version 2 messages.
+TEST_F(HartIpWire, TsharkDecodesUdpAndDecryptsTlsWithThePreSharedKey) {
+    const std::string key = "00112233445566778899aabbccddeeff";
+    const std::filesystem::path keyFile = dir / "ddsim.key";
+    shell_support::writeText(keyFile, key + "\n");
+    std::filesystem::permissions(keyFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
+    Simulator sim({"--udp", "--psk-identity", "host1", "--psk-key-file", keyFile.string(), "--allow-plaintext"});
+    const std::string where = "127.0.0.1:" + std::to_string(sim.port());
+    startCapture(sim.port(), "");
+    for (const std::string& url : {"hart-ip+udp://" + where,
+                                   "hart-ips://" + where + "?psk-identity=host1&psk-key-file=" + keyFile.string()}) {
+        ddhost_support::HostRun read = ddhost({"--device", url, "read", "tag"});
+        ASSERT_EQ(read.exitCode, 0) << url << ": " << read.err;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    capture->stop(SIGINT);
+
+    // Every HART-IP message of a session as bytes: over UDP as tshark's HART-IP dissector found
+    // them, over TLS as tshark decrypted them.
+    const std::string port = std::to_string(sim.port());
+    int code = 0;
+    std::string errors;
+    const std::string udp = output({tshark->string(), "-n", "-r", (dir / "wire.pcapng").string(), "-d",
+                                    "udp.port==" + port + ",hart_ip", "-Y", "udp && hart_ip", "-T", "fields", "-e",
+                                    "hart_ip.version", "-e", "hart_ip.message_id", "-e", "hart_ip.pt.command", "-e", "udp.payload"},
+                                   code, &errors);
+    ASSERT_EQ(code, 0) << errors;
+    const std::string tls = output({tshark->string(), "-n", "-r", (dir / "wire.pcapng").string(), "-o", "tls.psk:" + key,
+                                    "-d", "tls.port==" + port + ",data", "-Y", "tls && data", "-T", "fields", "-e", "data.data"},
+                                   code, &errors);
+    ASSERT_EQ(code, 0) << errors;
+
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    std::vector<std::string> udpFrames, tlsFrames, udpIds, tlsIds;
+    for (const std::string& line : lines(udp)) {
+        std::istringstream fields(line);
+        std::string version, id, command, payload;
+        std::getline(fields, version, '\t');
+        std::getline(fields, id, '\t');
+        std::getline(fields, command, '\t');
+        std::getline(fields, payload, '\t');
+        EXPECT_EQ(version, "1") << line;
+        udpIds.push_back(id);
+        if (id == "3") udpFrames.push_back(payload.substr(16));  // the frame after the 8-byte header
+    }
+    for (const std::string& message : lines(tls)) {
+        ASSERT_GE(message.size(), 16u) << message;
+        EXPECT_EQ(message.substr(0, 2), "02") << message;  // version 2
+        const std::string id = std::to_string(std::stoi(message.substr(4, 2), nullptr, 16));
+        tlsIds.push_back(id);
+        if (id == "3") tlsFrames.push_back(message.substr(16));
+    }
+    // Initiate, command 0 and command 13 (requests and replies), close: one session each.
+    const std::vector<std::string> session = {"0", "0", "3", "3", "3", "3", "1", "1"};
+    EXPECT_EQ(udpIds, session);
+    EXPECT_EQ(tlsIds, session);
+    EXPECT_EQ(tlsFrames, udpFrames);
+    ASSERT_EQ(udpFrames.size(), 4u);
+    EXPECT_EQ(udpFrames[0].substr(0, 6), "028000") << "command 0 to polling address 0";
+}
+
 }  // namespace
+

@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 #include "base/Dispatch.h"
+#include "expected_items.h"
 
 namespace {
 
@@ -21,22 +22,22 @@ TEST(Registration, EveryItemOnceInKindOrder) {
     host.initAll();
     long adds = 0;
     for (const auto& c : host.calls()) adds += c.member == "ItemDictionary.Add";
-    EXPECT_EQ(adds, 203);
-    ASSERT_EQ(host.registered().size(), 203u);
+    EXPECT_EQ(static_cast<std::size_t>(adds), expected_items::total());
+    ASSERT_EQ(host.registered().size(), expected_items::total());
 
-    std::map<Int32, int> perKind;
+    std::map<ItemKind, std::size_t> perKind;
     for (const auto& view : host.registered())
-        ++perKind[memory::state<memory::ItemReferenceObject>(dynamic_cast<memory::Registered*>(view.get())->reference)
-                      ->kind];
-    EXPECT_EQ(perKind, (std::map<Int32, int>{{0, 116}, {1, 26}, {2, 19}, {4, 15}, {5, 12}, {6, 5}, {8, 5}, {9, 5}}));
+        ++perKind[static_cast<ItemKind>(
+            memory::state<memory::ItemReferenceObject>(dynamic_cast<memory::Registered*>(view.get())->reference)->kind)];
+    EXPECT_EQ(perKind, expected_items::kPerKind);
 
     auto* commands = memory::state<memory::ReferenceListObject>(host.commandList());
     auto* relations = memory::state<memory::ReferenceListObject>(host.relationList());
-    ASSERT_EQ(commands->items.size(), 26u);
+    ASSERT_EQ(commands->items.size(), expected_items::count(KindCommand));
     EXPECT_EQ(names(commands->items).front(), "read_unique_identifier");
     EXPECT_EQ(names(commands->items).back(), "write_unit_parameter");
     std::vector<std::string> rel = names(relations->items);
-    ASSERT_EQ(rel.size(), 17u);
+    ASSERT_EQ(rel.size(), expected_items::count(KindRefreshRelation) + expected_items::count(KindUnitRelation));
     EXPECT_EQ(std::vector<std::string>(rel.begin(), rel.begin() + 5),
               (std::vector<std::string>{"calibration_unit_relation", "select_distance_unit_relation",
                                         "dist_unit_relation", "simulation_unit_relation", "unit_after_lin_relation"}));

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "hartip_server.h"
-#include "hostlib/HartIp.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartIp.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "kernel_information_support.h"
 #include "session/VariableWrite.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_items.h"
 #include "hostlib/MemoryHost.h"
 #include "shell/ComponentClasses.h"
 
@@ -546,10 +547,14 @@ TEST(FaultSweep, EveryHostCallFailureReachesTheHostAtItsPointAndLeavesTheHostUsa
     // Every Init operation, every item of every Compute operation and every method in both modes
     // was swept, abort-method lookups among the fault points.
     EXPECT_EQ(init.operations, 8);
-    EXPECT_EQ(compute.operations, 116 * 3 + 26 + 19 + 15 * 2 + 12 + 5 + 5 + 5);
+    // Variables have three Compute operations (attributes, type, validity), methods two.
+    auto items = [](ItemKind kind) { return expected_items::count(kind); };
+    EXPECT_EQ(static_cast<std::size_t>(compute.operations),
+              items(KindVariable) * 3 + items(KindCommand) + items(KindMenu) + items(KindMethod) * 2 +
+                  items(KindRefreshRelation) + items(KindUnitRelation) + items(KindArray) + items(KindCollection));
     EXPECT_EQ(method.operations, 30);
     EXPECT_GT(method.abortLookups, 0);
-    EXPECT_GT(init.faultPoints, 203);
+    EXPECT_GT(static_cast<std::size_t>(init.faultPoints), expected_items::total());
 }
 
 }  // namespace

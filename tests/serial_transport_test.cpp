@@ -6,59 +6,27 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
-#include "hostlib/HartDeviceUrl.h"
-#include "hostlib/HartErrors.h"
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartSerial.h"
+#include "wire/HartDeviceUrl.h"
+#include "wire/HartErrors.h"
+#include "wire/HartFrame.h"
+#include "wire/HartSerial.h"
+#include "pty_support.h"
 
 namespace {
 
 using namespace QBXHartComps::hart;
 using namespace std::chrono_literals;
-
-// A pseudo-terminal: the test plays the modem and the loop on the master side.
-class Pty {
-public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
-        path_ = ::ptsname(master_);
-        // The terminal side stays open here too, so that the master side never reads a hangup.
-        keep_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-    ~Pty() {
-        ::close(keep_);
-        ::close(master_);
-    }
-    const std::string& path() const { return path_; }
-    int terminal() const { return keep_; }
-
-    // What the host sent: `count` bytes, or fewer when nothing more comes within a second.
-    Bytes read(std::size_t count) const {
-        Bytes bytes;
-        while (bytes.size() < count) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 1000) != 1) break;
-            std::uint8_t buffer[256];
-            ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
-            if (n <= 0) break;
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-        return bytes;
-    }
-    void write(const Bytes& bytes) const { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-
-private:
-    int master_ = -1, keep_ = -1;
-    std::string path_;
-};
+using pty_support::HostilePeer;
+using pty_support::Pty;
 
 Bytes preambles(std::size_t n) { return Bytes(n, 0xFF); }
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -167,6 +135,97 @@ TEST(SerialTransport, APortThatCannotBeOpenedIsATransportErrorBeforeAnythingIsSe
         EXPECT_NE(std::string(e.what()).find("cannot open the serial port /dev/no-such-port"), std::string::npos) << e.what();
     }
     EXPECT_THROW(SerialTransport(parseSerialUrl("serial:///dev/null"), 100ms), TransportError);  // no terminal
+}
+
+// A peer that never gives a reply ends every exchange within the transport's longest exchange,
+// and the host's CPU waits rather than spins.
+TEST(SerialTransport, AHostilePeerEndsTheExchangeWithinItsDeadline) {
+    Bytes garbled = command0Reply(5);
+    garbled[10] ^= 0x01;
+    const Bytes brokenOff = preambles(5) + Bytes{0x06, 0x80, 0x00, 0xFF} + Bytes(20, 0x00);  // claims 255 data bytes
+    struct Case {
+        const char* name;
+        Bytes unit;
+        bool atLineSpeed;
+        std::chrono::milliseconds pause;
+    };
+    const Case cases[] = {
+        {"endless preambles, fast", preambles(256), false, 0ms},
+        {"endless preambles at 1200 baud", preambles(1), true, 0ms},
+        {"garbled frames back to back at 1200 baud", preambles(5) + garbled, true, 0ms},
+        {"frames claiming 255 bytes that break off", brokenOff, false, 300ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        SerialTransport transport(parseSerialUrl("serial://" + pty.path()), 200ms);
+        HostilePeer peer(pty, c.unit, c.atLineSpeed, c.pause);
+        const auto start = std::chrono::steady_clock::now();
+        timespec cpuStart{}, cpuEnd{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+        EXPECT_THROW(transport.exchange(command0Request), LinkError);
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto cpu = std::chrono::seconds(cpuEnd.tv_sec - cpuStart.tv_sec) +
+                         std::chrono::nanoseconds(cpuEnd.tv_nsec - cpuStart.tv_nsec);
+        // A second of slack for a loaded machine's scheduling; the deadline itself is several seconds.
+        EXPECT_LT(elapsed, transport.longestExchange() + 1s);
+        EXPECT_LT(cpu, elapsed / 4);
+    }
+}
+
+TEST(SerialTransport, APortIsTakenByOneMasterAndLeftAsItWasFound) {
+    Pty pty;
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.terminal(), &before), 0);
+    before.c_lflag |= ICANON | ECHO;
+    ::cfsetispeed(&before, B9600);
+    ::cfsetospeed(&before, B9600);
+    ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &before), 0);
+    {
+        SerialTransport transport(parseSerialUrl("serial://" + pty.path()), 100ms);
+        try {
+            SerialTransport second(parseSerialUrl("serial://" + pty.path()), 100ms);
+            ADD_FAILURE() << "a second master opened the port";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(std::string(e.what()), pty.path() + " is in use by another program");
+            EXPECT_FALSE(e.requestSent());
+        }
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.terminal(), &after), 0);
+    EXPECT_EQ(::cfgetospeed(&after), speed_t(B9600));
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    // Given back: the next master opens it.
+    EXPECT_NO_THROW(SerialTransport(parseSerialUrl("serial://" + pty.path()), 100ms));
+}
+
+// The terminal a user runs the host on (as /dev/tty, or by its own name) is never taken for a modem.
+TEST(SerialTransport, TheUsersOwnTerminalIsRefused) {
+    Pty pty;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own whose controlling terminal, and standard input, is the pty.
+        ::setsid();
+        const int terminal = ::open(pty.path().c_str(), O_RDWR);
+        if (terminal < 0 || ::dup2(terminal, STDIN_FILENO) < 0) ::_exit(10);
+        int refused = 0;
+        for (const std::string& url : {std::string("serial:///dev/tty"), "serial://" + pty.path()}) {
+            try {
+                SerialTransport transport(parseSerialUrl(url), 100ms);
+            } catch (const TransportError& e) {
+                if (std::string(e.what()).ends_with("is a terminal of this program's own, not a modem's port")) ++refused;
+            }
+        }
+        ::_exit(refused == 2 ? 0 : 20 + refused);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no terminal; 20 + N: N of the two refused";
 }
 
 TEST(SerialUrl, OptionsAreParsedAndWrongOnesRefused) {

@@ -10,7 +10,7 @@
 
 #include "HostFixture.h"
 #include "ddsim_support.h"
-#include "hostlib/HartIp.h"
+#include "wire/HartIp.h"
 #include "shell/ComponentClasses.h"
 #include "shell/EntryPoints.h"
 #include "kernel_information_support.h"
@@ -151,6 +151,18 @@ TEST_F(ServeHostTest, TheTrendsHistoryIsLabelledInTheLanguageAsked) {
         EXPECT_EQ(history["series"][0]["label"], label) << language;
         EXPECT_EQ(history["samples"].size(), 1u);
     }
+}
+
+// The report's own words are in the language asked for, its page footer too.
+TEST_F(ServeHostTest, TheReportsOwnWordsAreInTheLanguageAsked) {
+    const std::string english = serve.report("en"), german = serve.report("de");
+    for (const char* text : {"<dt>Device id</dt>", "<h2>Status</h2>", "\"Page \" counter(page) \" of \" counter(pages)",
+                             "<dd>the host's values</dd>"})
+        EXPECT_NE(english.find(text), std::string::npos) << text;
+    for (const char* text : {"<dt>Geräte-ID</dt>", "<h2>Status</h2>", "\"Seite \" counter(page) \" von \" counter(pages)",
+                             "<dd>die Werte des Hosts</dd>"})
+        EXPECT_NE(german.find(text), std::string::npos) << text;
+    EXPECT_EQ(german.find("Device id"), std::string::npos);
 }
 
 TEST_F(ServeHostTest, UnknownItemsAreNotFound) {
@@ -457,3 +469,46 @@ TEST(ServeHostOffline, OfflineEditsChangeTheOfflineHostAndSendNothing) {
 }
 
 }  // namespace
+
+// Every value says where it came from and when; a read that fails leaves the value bad with the
+// time of its last read, and the badge never says "OK" for a device that is not there or not answering.
+TEST(ServeHostValues, ValuesCarryTheirSourceQualityAndTime) {
+    {
+        memory::Host host;
+        host.load(make<IDDDataModel, shell::DDDataModel>());
+        host.initAll();
+        ServeHost serve(host, kernelInformation());
+        EXPECT_EQ(serve.health("en").body["health"], "not-connected");
+        EXPECT_EQ(serve.variable("level_damping", "en").body["source"], "default");
+        host.makeCurrent();
+    }
+    std::optional<ddsim_support::Simulator> device(std::in_place);
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    ServeHost serve(host, kernelInformation(), nullptr, device->url());
+    serve.connecting();
+    serve.attachDevice(std::make_shared<hart::DeviceLink>(
+        host, std::make_unique<hart::HartIpClient>(hart::parseHartIpUrl(device->url()))));
+
+    const json read = serve.variable("measured_parameter", "en").body;
+    EXPECT_EQ(read["source"], "device");
+    EXPECT_EQ(read["quality"], "good");
+    EXPECT_TRUE(read["time"].is_string() && read["time"].get<std::string>().ends_with("Z")) << read.dump();
+    // Confirmed by the write's reply, or read again by the refresh after it.
+    const json written = serve.write("level_damping", 4, "en").body["variable"];
+    EXPECT_NE(written["source"], "default") << written.dump();
+    EXPECT_EQ(written["quality"], "good");
+    ASSERT_TRUE(serve.sampleTrend());
+    const json lastRead = serve.variable("measured_parameter", "en").body;
+    EXPECT_EQ(lastRead["quality"], "good");
+
+    device.reset();
+    serve.sampleTrend();
+    EXPECT_TRUE(serve.trend("en").body["values"][0]["value"].is_null());
+    const json lost = serve.variable("measured_parameter", "en").body;
+    EXPECT_EQ(lost["quality"], "bad");
+    EXPECT_EQ(lost["time"], lastRead["time"]) << "the time stays that of the last read";
+    EXPECT_EQ(serve.health("en").body["health"], "unknown");
+    host.makeCurrent();
+}

@@ -58,9 +58,4 @@ TEST(AuditTrail, ADamagedLineIsRefusedWithItsNumber) {
     }
 }
 
-TEST(AuditTrail, TimesAreUtcWithMilliseconds) {
-    EXPECT_TRUE(std::regex_match(session::utcNowMilliseconds(),
-                                 std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z")));
-}
-
 }  // namespace

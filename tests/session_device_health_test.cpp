@@ -13,43 +13,53 @@
 namespace {
 
 using namespace QBXHartComps;
+using session::Ne107;
 using session::Severity;
 
 struct HealthCase {
     const char* title;
     std::vector<std::pair<const char*, Int32>> values;  // status variable -> its byte
     Severity summary;
+    Ne107 category;
     std::vector<std::tuple<std::string, Int32, Severity>> conditions;  // variable, bit, severity
 };
 
 void PrintTo(const HealthCase& c, std::ostream* out) { *out << c.title; }
 
 const HealthCase healthCases[] = {
-    {"nothing read", {}, Severity::Ok, {}},
-    {"all clear", {{"device_status", 0}, {"xmtr_specific_status_0", 0}}, Severity::Ok, {}},
-    {"a changed configuration is a note", {{"device_status", 0x40}}, Severity::Ok, {{"device_status", 0x40, Severity::Info}}},
+    {"nothing read", {}, Severity::Ok, Ne107::Good, {}},
+    {"all clear", {{"device_status", 0}, {"xmtr_specific_status_0", 0}}, Severity::Ok, Ne107::Good, {}},
+    {"a changed configuration is a note", {{"device_status", 0x40}}, Severity::Ok, Ne107::Good, {{"device_status", 0x40, Severity::Info}}},
     {"malfunction and the primary variable out of limits",
      {{"device_status", 0x81}},
      Severity::Failure,
+     Ne107::Failure,
      {{"device_status", 0x01, Severity::Warning}, {"device_status", 0x80, Severity::Failure}}},
-    {"loop current fixed", {{"device_status", 0x08}}, Severity::Warning, {{"device_status", 0x08, Severity::Warning}}},
+    {"loop current fixed", {{"device_status", 0x08}}, Severity::Warning, Ne107::FunctionCheck,
+     {{"device_status", 0x08, Severity::Warning}}},
+    {"the primary variable out of limits", {{"device_status", 0x01}}, Severity::Warning, Ne107::OutOfLimits,
+     {{"device_status", 0x01, Severity::Warning}}},
+    {"loop current saturated and fixed: the check comes first", {{"device_status", 0x0C}}, Severity::Warning,
+     Ne107::FunctionCheck, {{"device_status", 0x04, Severity::Warning}, {"device_status", 0x08, Severity::Warning}}},
     {"an uncorrectable hardware error in command 48",
      {{"device_status", 0x10}, {"xmtr_specific_status_0", 0x10}},
      Severity::Failure,
+     Ne107::Failure,
      {{"device_status", 0x10, Severity::Info}, {"xmtr_specific_status_0", 0x10, Severity::Failure}}},
-    {"a self-correcting state", {{"xmtr_specific_status_0", 0x20}}, Severity::Warning,
+    {"a self-correcting state", {{"xmtr_specific_status_0", 0x20}}, Severity::Warning, Ne107::MaintenanceRequired,
      {{"xmtr_specific_status_0", 0x20, Severity::Warning}}},
-    {"a bit without a description is ignored", {{"xmtr_specific_status_4", 0x01}}, Severity::Ok,
+    {"a bit without a description is ignored", {{"xmtr_specific_status_4", 0x01}}, Severity::Ok, Ne107::Good,
      {{"xmtr_specific_status_4", 0x01, Severity::Info}}},
 };
 
 class SessionDeviceHealth : public testing_support::HostFixture, public ::testing::WithParamInterface<HealthCase> {};
 
-TEST_P(SessionDeviceHealth, EachBitGetsTheSeverityOfItsStatusClasses) {
+TEST_P(SessionDeviceHealth, EachBitGetsTheSeverityAndNe107CategoryOfItsStatusClasses) {
     const HealthCase& c = GetParam();
     for (const auto& [name, bits] : c.values) host.setValue(name, platform::Variant(bits));
     const session::DeviceHealth health = session::deviceHealth(host);
     EXPECT_EQ(health.summary, c.summary);
+    EXPECT_EQ(session::ne107Name(health.category), session::ne107Name(c.category));
     std::vector<std::tuple<std::string, Int32, Severity>> found;
     for (const session::StatusCondition& condition : health.conditions)
         found.emplace_back(condition.variable, condition.bit, condition.severity);

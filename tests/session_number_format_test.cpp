@@ -42,3 +42,13 @@ TEST(NumberFormat, RefusesWhatIsNoNumberConversion) {
 }
 
 }  // namespace
+
+// Told as it is: the shortest text that reads back as the same double, never rounded to six digits.
+TEST(NumberFormat, ExactTextReadsBackAsTheSameNumber) {
+    for (double value : {0.1, 2.75, 19999.0, -19999.0, 4294967295.0, 3.5e38, 1.0 / 3.0}) {
+        const std::string text = session::NumberFormat::exact(value);
+        EXPECT_EQ(std::stod(text), value) << text;
+    }
+    EXPECT_EQ(session::NumberFormat::exact(4294967295.0), "4294967295");
+    EXPECT_EQ(session::NumberFormat::exact(0.1), "0.1");
+}

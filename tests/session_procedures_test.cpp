@@ -12,8 +12,8 @@
 
 #include "HostFixture.h"
 #include "ddsim_support.h"
-#include "hostlib/HartIp.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartIp.h"
+#include "wire/HartLink.h"
 #include "session/AuditTrail.h"
 #include "session/LoopTest.h"
 #include "session/MasterReset.h"

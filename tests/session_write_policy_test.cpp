@@ -59,9 +59,9 @@ const EditCase cases[] = {
             "level_damping takes no decimals (edit format 3.0f)"),
     accepts("float without limits within a 4-byte float", {}, "window_suppress", 1e20, Variant(1e20)),
     refuses("float without limits beyond a 4-byte float", {}, "window_suppress", 3.5e38, "limits",
-            "window_suppress must be from -3.40282e+38 to 3.40282e+38 (a 4-byte float); 3.5e+38 is outside"),
+            "window_suppress must be from -3.4028234663852886e+38 to 3.4028234663852886e+38 (a 4-byte float); 3.5e+38 is outside"),
     refuses("float without limits far below a 4-byte float", {}, "window_suppress", -1e300, "limits",
-            "window_suppress must be from -3.40282e+38 to 3.40282e+38 (a 4-byte float); -1e+300 is outside"),
+            "window_suppress must be from -3.4028234663852886e+38 to 3.4028234663852886e+38 (a 4-byte float); -1e+300 is outside"),
     // Limits and validity that follow other variables' current values.
     accepts("simulated current on its lower limit", {{"simulation_mode", i2(3)}}, "simulation_value", 3.8, Variant(3.8)),
     refuses("simulated current below 3.8 mA", {{"simulation_mode", i2(3)}}, "simulation_value", 3.7, "limits",

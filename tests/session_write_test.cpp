@@ -9,8 +9,8 @@
 
 #include "HostFixture.h"
 #include "ddsim_support.h"
-#include "hostlib/HartIp.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartIp.h"
+#include "wire/HartLink.h"
 #include "session/Language.h"
 #include "session/VariableWrite.h"
 
@@ -139,3 +139,17 @@ TEST_F(SessionWrite, WithoutADeviceOrWithoutAnAnswer) {
 }
 
 }  // namespace
+
+// A write whose reply is lost and whose read-back fails too: the outcome is unknown, and it never
+// names the value the host held before as the device's.
+TEST_F(SessionWrite, AnUnknownOutcomeNamesNoValueThatWasNotRead) {
+    connect({"--drop", "34", "--drop", "15"});
+    host.setValue("level_damping", Variant(3.0));
+    session::WriteChannel channel;
+    channel.link = link.get();
+    const session::WriteOutcome outcome = session::writeVariable(host, "level_damping", 9, channel);
+    EXPECT_EQ(outcome.status, WriteStatus::Unknown) << outcome.message;
+    EXPECT_FALSE(outcome.valueKnown);
+    EXPECT_EQ(outcome.message.find("holds 3"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("what the device holds now is not known"), std::string::npos) << outcome.message;
+}

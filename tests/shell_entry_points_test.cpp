@@ -27,10 +27,10 @@ struct Loaded {
     explicit Loaded(const std::filesystem::path& file) {
         handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) throw std::runtime_error(dlerror());
-        registerServer = reinterpret_cast<shell::entry::RegisterServer>(dlsym(handle, "DllRegisterServer"));
-        unregisterServer = reinterpret_cast<shell::entry::UnregisterServer>(dlsym(handle, "DllUnregisterServer"));
-        getClassObject = reinterpret_cast<shell::entry::GetClassObject>(dlsym(handle, "DllGetClassObject"));
-        canUnloadNow = reinterpret_cast<shell::entry::CanUnloadNow>(dlsym(handle, "DllCanUnloadNow"));
+        registerServer = reinterpret_cast<platform::entry::RegisterServer*>(dlsym(handle, "DllRegisterServer"));
+        unregisterServer = reinterpret_cast<platform::entry::UnregisterServer*>(dlsym(handle, "DllUnregisterServer"));
+        getClassObject = reinterpret_cast<platform::entry::GetClassObject*>(dlsym(handle, "DllGetClassObject"));
+        canUnloadNow = reinterpret_cast<platform::entry::CanUnloadNow*>(dlsym(handle, "DllCanUnloadNow"));
         if (!registerServer || !unregisterServer || !getClassObject || !canUnloadNow)
             throw std::runtime_error("entry point missing");
     }
@@ -50,10 +50,10 @@ struct Loaded {
     }
 
     void* handle = nullptr;
-    shell::entry::RegisterServer registerServer = nullptr;
-    shell::entry::UnregisterServer unregisterServer = nullptr;
-    shell::entry::GetClassObject getClassObject = nullptr;
-    shell::entry::CanUnloadNow canUnloadNow = nullptr;
+    platform::entry::RegisterServer* registerServer = nullptr;
+    platform::entry::UnregisterServer* unregisterServer = nullptr;
+    platform::entry::GetClassObject* getClassObject = nullptr;
+    platform::entry::CanUnloadNow* canUnloadNow = nullptr;
 };
 
 const std::filesystem::path component = std::filesystem::path(QBX_COMPONENT_PATH).lexically_normal();

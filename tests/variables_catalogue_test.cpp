@@ -1,4 +1,4 @@
-// The 116 variables as the host sees them after ComputeVarAttrs, compared with tables written down
+// The variables as the host sees them after ComputeVarAttrs, compared with tables written down
 // from the device description: labels, classes, handling, units, types, formats, limits,
 // enumerations, bit enumerations, help texts and the HART code tables.
 #include <gtest/gtest.h>
@@ -26,7 +26,6 @@ TEST_F(VariableCatalogue, RegistrationOrderIsTheCatalogueOrder) {
     for (const auto& view : host.registered())
         if (auto* v = dynamic_cast<VariableDefinitionObject*>(view.get())) registered.push_back(nameOf(v));
     for (const auto& e : kVariables) expected.push_back(e.name);
-    ASSERT_EQ(expected.size(), 116u);
     EXPECT_EQ(registered, expected);
 }
 

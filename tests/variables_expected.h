@@ -1,5 +1,5 @@
 #pragma once
-// Expected attributes of the 116 variables, written down from the device description independently
+// Expected attributes of the variables, written down from the device description independently
 // of the component's catalogue. Rule-dependent attributes are those under the state that
 // VariableCatalogue sets (service_index 0, linearization_mode 0, format 1, simulation_mode 2,
 // security_locking 0).

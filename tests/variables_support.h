@@ -1,5 +1,5 @@
 #pragma once
-// A loaded component whose 116 variables have all been computed once, with readable views of what
+// A loaded component whose variables have all been computed once, with readable views of what
 // a variable computation left in the host's objects.
 #include <gtest/gtest.h>
 

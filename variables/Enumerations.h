@@ -12,8 +12,8 @@ namespace variables::enums {
 
 // The entries of `parts`, one after another, joined at compile time.
 template <std::size_t... N>
-constexpr auto join(const EnumEntry (&... parts)[N]) {
-    std::array<EnumEntry, (N + ...)> entries{};
+constexpr auto join(const EnumRow (&... parts)[N]) {
+    std::array<EnumRow, (N + ...)> entries{};
     auto out = entries.begin();
     ((out = std::copy(std::begin(parts), std::end(parts), out)), ...);
     return entries;
@@ -21,7 +21,7 @@ constexpr auto join(const EnumEntry (&... parts)[N]) {
 
 // Units. The units of a value after linearization (percent, volumes, masses, none) and the units
 // of a distance are listed once; the unit enumerations that offer them are joined from them.
-inline constexpr EnumEntry kUnitAfterLin[] = {
+inline constexpr EnumRow kUnitAfterLin[] = {
     {57, "%"},
     {41, "l"},
     {236, "hl"},
@@ -38,12 +38,12 @@ inline constexpr EnumEntry kUnitAfterLin[] = {
     {251, "       "},
 };
 
-inline constexpr EnumEntry kSelectDistanceUnit[] = {
+inline constexpr EnumRow kSelectDistanceUnit[] = {
     {45, "m"},
     {44, "ft"},
 };
 
-inline constexpr EnumEntry kCurrentUnit[] = {
+inline constexpr EnumRow kCurrentUnit[] = {
     {39, "mA"},
 };
 
@@ -51,18 +51,18 @@ inline constexpr auto kDisplayedUnit = join(kSelectDistanceUnit, kUnitAfterLin);
 inline constexpr auto kSimulationUnit = join(kUnitAfterLin, kSelectDistanceUnit, kCurrentUnit);
 inline constexpr auto kCalibrationUnit = join(kUnitAfterLin, kSelectDistanceUnit);
 
-inline constexpr EnumEntry kPlausibilityMode[] = {
+inline constexpr EnumRow kPlausibilityMode[] = {
     {0, "|en|OFF               |de|AUS               |fr|ARRET             |it|OFF"},
     {1, "|en|ON                |de|EIN               |fr|MARCHE            |it|ON"},
 };
 
-inline constexpr EnumEntry kUniqueDeviceTypeCode[] = {
+inline constexpr EnumRow kUniqueDeviceTypeCode[] = {
     {0, "ASCII Term"},
     {253, "Spcl"},
     {254, "Expansion"},
 };
 
-inline constexpr EnumEntry kRosemountModelCode[] = {
+inline constexpr EnumRow kRosemountModelCode[] = {
     {1, "3051"},
     {2, "3044 Temp"},
     {3, "1151"},
@@ -81,25 +81,25 @@ inline constexpr EnumEntry kRosemountModelCode[] = {
     {20, "3001S HTG"},
 };
 
-inline constexpr EnumEntry kRosemountAnalyticalModelCode[] = {
+inline constexpr EnumRow kRosemountAnalyticalModelCode[] = {
     {6, "2081 pH"},
     {7, "2081 Cond"},
     {10, "2054 pH"},
     {11, "2054 Cond"},
 };
 
-inline constexpr EnumEntry kKayrayModelCode[] = {
+inline constexpr EnumRow kKayrayModelCode[] = {
     {8, "4050"},
     {9, "3680 Dens"},
     {15, "3280 Steam qual"},
 };
 
-inline constexpr EnumEntry kMicroMotionModelCode[] = {
+inline constexpr EnumRow kMicroMotionModelCode[] = {
     {7, "9712 Mass flo"},
     {21, "9739 Mass flo"},
 };
 
-inline constexpr EnumEntry kTransferFunctionCode[] = {
+inline constexpr EnumRow kTransferFunctionCode[] = {
     {0, "Linear", "Linear"},
     {1, "Sq root", "Square root"},
     {2, "Sq root to 3rd powr", "Square Root to the Third Power"},
@@ -114,7 +114,7 @@ inline constexpr EnumEntry kTransferFunctionCode[] = {
     {253, "Spcl"},
 };
 
-inline constexpr EnumEntry kAlarmSelectionCode[] = {
+inline constexpr EnumRow kAlarmSelectionCode[] = {
     {0, "Hi", "High"},
     {1, "Lo", "Low"},
     {239, "Hold last out valu", "Hold Last Output Value"},
@@ -124,7 +124,7 @@ inline constexpr EnumEntry kAlarmSelectionCode[] = {
     {253, "Spcl"},
 };
 
-inline constexpr EnumEntry kWriteProtectCode[] = {
+inline constexpr EnumRow kWriteProtectCode[] = {
     {0, "No", "Not Write Protected"},
     {1, "Yes", "Write Protected"},
     {250, "Not used"},
@@ -133,7 +133,7 @@ inline constexpr EnumEntry kWriteProtectCode[] = {
     {253, "Spcl"},
 };
 
-inline constexpr EnumEntry kBurstModeControlCode[] = {
+inline constexpr EnumRow kBurstModeControlCode[] = {
     {0, "Off"},
     {1, "On"},
     {250, "Not used"},
@@ -142,48 +142,48 @@ inline constexpr EnumEntry kBurstModeControlCode[] = {
     {253, "Spcl"},
 };
 
-inline constexpr EnumEntry kPhysicalSignalingCodes[] = {
+inline constexpr EnumRow kPhysicalSignalingCodes[] = {
     {0, "Bell 202 current"},
     {1, "Bell 202 voltage"},
     {2, "RS-485"},
 };
 
-inline constexpr EnumEntry kFlagAssignment[] = {
+inline constexpr EnumRow kFlagAssignment[] = {
     {1, "Multisnsr dev", "Multi Sensor Field Device"},
     {2, "Command #39, EEPROM cntrl, required"},
     {4, "Protocol bridge dev"},
 };
 
-inline constexpr EnumEntry kOperatingModeCode[] = {
+inline constexpr EnumRow kOperatingModeCode[] = {
     {0, "Normal"},
 };
 
-inline constexpr EnumEntry kAnalogOutputNumbersCode[] = {
+inline constexpr EnumRow kAnalogOutputNumbersCode[] = {
     {1, "AO1", "Analog Output 1"},
     {2, "AO2", "Analog Output 2"},
     {3, "AO3", "Analog Output 3"},
     {4, "AO4", "Analog Output 4"},
 };
 
-inline constexpr EnumEntry kResponseCode[] = {
+inline constexpr EnumRow kResponseCode[] = {
     {0, "Success"},
 };
 
-inline constexpr EnumEntry kManufacturerId[] = {
+inline constexpr EnumRow kManufacturerId[] = {
     {17, "Orvane"},
 };
 
-inline constexpr EnumEntry kDeviceType[] = {
+inline constexpr EnumRow kDeviceType[] = {
     {12, "QTR23*"},
 };
 
-inline constexpr EnumEntry kPhysicalSignalingCode[] = {
+inline constexpr EnumRow kPhysicalSignalingCode[] = {
     {.value = 0, .borrowedFrom = "physical_signaling_codes"},
     {.value = 1, .borrowedFrom = "physical_signaling_codes"},
     {.value = 2, .borrowedFrom = "physical_signaling_codes"},
 };
 
-inline constexpr EnumEntry kWriteProtect[] = {
+inline constexpr EnumRow kWriteProtect[] = {
     {.value = 0, .borrowedFrom = "write_protect_code"},
     {.value = 1, .borrowedFrom = "write_protect_code"},
     {.value = 250, .borrowedFrom = "write_protect_code"},
@@ -192,18 +192,18 @@ inline constexpr EnumEntry kWriteProtect[] = {
     {.value = 253, .borrowedFrom = "write_protect_code"},
 };
 
-inline constexpr EnumEntry kBurstCommandNumber[] = {
+inline constexpr EnumRow kBurstCommandNumber[] = {
     {1, "PV"},
     {2, "% range/current"},
     {3, "Process vars/crnt"},
 };
 
-inline constexpr EnumEntry kBurstModeSelect[] = {
+inline constexpr EnumRow kBurstModeSelect[] = {
     {1, "On"},
     {0, "Off"},
 };
 
-inline constexpr EnumEntry kOutputTransferFunction[] = {
+inline constexpr EnumRow kOutputTransferFunction[] = {
     {240, "|en|LEVEL             |de|FUELLSTAND        |fr|NIVEAU            |it|LIVELLO"},
     {4, "|en|ACTIVATE TABLE    |de|TABELLE AKTIV     |fr|ACTIVER TABLEAU   |it|ATTIVA TABELLA"},
     {241, "|en|MANUAL            |de|MANUELL           |fr|MANUEL            |it|MANUALE"},
@@ -212,26 +212,26 @@ inline constexpr EnumEntry kOutputTransferFunction[] = {
     {.value = 0, .borrowedFrom = "transfer_function_code"},
 };
 
-inline constexpr EnumEntry kDistUnit[] = {
+inline constexpr EnumRow kDistUnit[] = {
     {45, "m"},
     {44, "ft"},
     {250, ""},
     {251, ""},
 };
 
-inline constexpr EnumEntry kTimeUnit[] = {
+inline constexpr EnumRow kTimeUnit[] = {
     {51, "s"},
 };
 
-inline constexpr EnumEntry kNulUnitA[] = {
+inline constexpr EnumRow kNulUnitA[] = {
     {251, "none"},
 };
 
-inline constexpr EnumEntry kNulUnitB[] = {
+inline constexpr EnumRow kNulUnitB[] = {
     {251, "none"},
 };
 
-inline constexpr EnumEntry kApplication[] = {
+inline constexpr EnumRow kApplication[] = {
     {0, "0"},
     {1, "1"},
     {2, "2"},
@@ -244,13 +244,13 @@ inline constexpr EnumEntry kApplication[] = {
     {9, "9"},
 };
 
-inline constexpr EnumEntry kAlarmSelectionCode1[] = {
+inline constexpr EnumRow kAlarmSelectionCode1[] = {
     {1, "|en|MIN               |de|MIN               |fr|MIN               |it|MIN"},
     {0, "|en|MAX               |de|MAX               |fr|MAX               |it|MAX"},
     {239, "|en|HOLD              |de|HALTEN            |fr|MAINTIEN          |it|MANTENIMENTO"},
 };
 
-inline constexpr EnumEntry kLinearizationMode[] = {
+inline constexpr EnumRow kLinearizationMode[] = {
     {240, "|en|LEVEL             |de|FUELLSTAND        |fr|NIVEAU            |it|LIVELLO"},
     {4, "|en|ACTIVATE TABLE    |de|TABELLE AKTIV     |fr|ACTIVER TABLEAU   |it|ATTIVA TABELLA"},
     {241, "|en|MANUAL            |de|MANUELL           |fr|MANUEL            |it|MANUALE"},
@@ -259,7 +259,7 @@ inline constexpr EnumEntry kLinearizationMode[] = {
     {0, "|en|LINEAR            |de|LINEAR            |fr|LINEAIRE          |it|LINEARE"},
 };
 
-inline constexpr EnumEntry kEchoSuppress[] = {
+inline constexpr EnumRow kEchoSuppress[] = {
     {0, "|en|FACTORY SET       |de|WERKSEINSTELLUNG  |fr|REGLAGE USINE     |it|IMPOST. FABBRICA"},
     {1, "|en|CUSTOMER SET      |de|KUNDENEINSTELLUNG |fr|REGLAGE CLIENT    |it|IMPOST. CLIENTE"},
     {2, "|en|UP TO ECHO        |de|BIS ZUM ECHO      |fr|JUSQU'A L'ECHO    |it|FINO ALL'ECO"},
@@ -267,41 +267,41 @@ inline constexpr EnumEntry kEchoSuppress[] = {
     {4, "|en|TO SUPPR.DIST.    |de|BIS AUSBL.DIST.   |fr|JUSQU'A DIST.SUP. |it|FINO DIST.SOPPR."},
 };
 
-inline constexpr EnumEntry kFirstEcho[] = {
+inline constexpr EnumRow kFirstEcho[] = {
     {0, "|en|MIN.              |de|MIN.              |fr|MIN.              |it|MIN."},
     {1, "|en|MEDIUM            |de|MITTEL            |fr|MOYEN             |it|MEDIO"},
     {2, "|en|MAX.              |de|MAX.              |fr|MAX.              |it|MAX."},
 };
 
-inline constexpr EnumEntry kRecordTvg[] = {
+inline constexpr EnumRow kRecordTvg[] = {
     {0, "|en|CUSTOMER-TVG      |de|KUNDEN-TVG        |fr|TVG CLIENT        |it|TVG CLIENTE"},
     {1, "|en|FACTORY-TVG       |de|WERKS-TVG         |fr|TVG USINE         |it|TVG FABBRICA"},
 };
 
-inline constexpr EnumEntry kCurrentOutputMode[] = {
+inline constexpr EnumRow kCurrentOutputMode[] = {
     {0, "|en|OFF               |de|AUS               |fr|ARRET             |it|OFF"},
     {1, "|en|ON                |de|EIN               |fr|MARCHE            |it|ON"},
 };
 
-inline constexpr EnumEntry kQuitMode[] = {
+inline constexpr EnumRow kQuitMode[] = {
     {0, "|en|WARNING           |de|WARNUNG           |fr|AVERTISSEMENT     |it|AVVISO"},
     {1, "|en|ALARM             |de|ALARM             |fr|ALARME            |it|ALLARME"},
     {2, "|en|SELFHOLDING       |de|SELBSTHALTEND     |fr|AUTOMAINTIEN      |it|AUTORITENUTA"},
     {3, "|en|RESET             |de|RUECKSETZEN       |fr|REINITIALISER     |it|RESET"},
 };
 
-inline constexpr EnumEntry kSimulationMode[] = {
+inline constexpr EnumRow kSimulationMode[] = {
     {0, "|en|OFF               |de|AUS               |fr|ARRET             |it|OFF"},
     {1, "|en|LEVEL/DIST.       |de|FUELLST./DIST.    |fr|NIVEAU/DIST.      |it|LIVELLO/DIST."},
     {2, "|en|VOLUME            |de|VOLUMEN           |fr|VOLUME            |it|VOLUME"},
     {3, "|en|CURRENT           |de|STROM             |fr|COURANT           |it|CORRENTE"},
 };
 
-inline constexpr EnumEntry kQbxPatchRev[] = {
+inline constexpr EnumRow kQbxPatchRev[] = {
     {0, "P1"},
 };
 
-inline constexpr EnumEntry kQbxDynAvailTime[] = {
+inline constexpr EnumRow kQbxDynAvailTime[] = {
     {0, "No Refresh"},
     {5, "after 5 sec"},
     {10, "after 10 sec"},
@@ -310,7 +310,7 @@ inline constexpr EnumEntry kQbxDynAvailTime[] = {
     {60, "after 60 sec"},
 };
 
-inline constexpr EnumEntry kQbxStaticAvailTime[] = {
+inline constexpr EnumRow kQbxStaticAvailTime[] = {
     {0, "No Refresh"},
     {120, "after 2 min"},
     {300, "after 5 min"},
@@ -320,18 +320,18 @@ inline constexpr EnumEntry kQbxStaticAvailTime[] = {
     {3600, "after 60 min"},
 };
 
-inline constexpr EnumEntry kQbxRefreshOnConnect[] = {
+inline constexpr EnumRow kQbxRefreshOnConnect[] = {
     {1, "Refresh Data Set"},
     {0, "No Refresh"},
 };
 
-inline constexpr EnumEntry kQbxInterfaceVersion[] = {
+inline constexpr EnumRow kQbxInterfaceVersion[] = {
     {252, "unknown"},
     {0, "PACTware IDL"},
     {1, "FDT 1.2"},
 };
 
-inline constexpr BitEntry kDeviceStatus[] = {
+inline constexpr BitRow kDeviceStatus[] = {
     {1, "Process applied to the primary variable is outside the operating limits of the field device", {}, OutputClassSpec{0, false, true}},
     {2, "Process applied to the non-primary variable is outside the operating limits of the field device", {}, OutputClassSpec{0, false, true}},
     {4, "Analog output 1 and its digital representation are outside the operating range limits, and not responding to input", {}, OutputClassSpec{2, false, true}},
@@ -342,7 +342,7 @@ inline constexpr BitEntry kDeviceStatus[] = {
     {128, "Field device has malfunctioned due to a hardware error or failure", {13}},
 };
 
-inline constexpr BitEntry kCommStatus[] = {
+inline constexpr BitRow kCommStatus[] = {
     {2, "Buffer overflow", {0, 9}},
     {8, "Longitudinal parity error", {0, 9}},
     {16, "Framing error", {0, 9}},
@@ -350,7 +350,7 @@ inline constexpr BitEntry kCommStatus[] = {
     {64, "Vertical parity error", {0, 9}},
 };
 
-inline constexpr BitEntry kXmtrSpecificStatus0[] = {
+inline constexpr BitRow kXmtrSpecificStatus0[] = {
     {1, "", {15}},
     {2, "|en|ERROR:RAM            REFER TO OPERATING   MANUAL               ERROR NO.        111|de|FEHLER:RAM           SIEHE BETRIEBS-      ANLEITUNG            FEHLER NR.       111|fr|ERREUR:RAM           VOIR MANUEL          D'UTILISATION        ERREUR NO.       111|it|ERRORE:RAM           VEDERE MANUALE       OPERATIVO            ERRORE NR.       111", {0, 10}},
     {4, "|en|ERROR:ROM            REFER TO OPERATING   MANUAL               ERROR NO.        113|de|FEHLER:ROM           SIEHE BETRIEBS-      ANLEITUNG            FEHLER NR.       113|fr|ERREUR:ROM           VOIR MANUEL          D'UTILISATION        ERREUR NO.       113|it|ERRORE:ROM           VEDERE MANUALE       OPERATIVO            ERRORE NR.       113", {0, 10}},
@@ -361,7 +361,7 @@ inline constexpr BitEntry kXmtrSpecificStatus0[] = {
     {128, "", {15}},
 };
 
-inline constexpr BitEntry kXmtrSpecificStatus1[] = {
+inline constexpr BitRow kXmtrSpecificStatus1[] = {
     {1, "", {15}},
     {2, "|en|ANALOG OUTP. ADJUST  REFER TO OPERATING   MANUAL               ERROR NO.        121|de|ABGLEICH STROMAUSG.  SIEHE BETRIEBS-      ANLEITUNG            FEHLER NR.       121|fr|AJUSTAGE SORTIE ANA. VOIR MANUEL          D'UTILISATION        ERREUR NO.       121|it|REGOLAZ. USCITA AN.  VEDERE MANUALE       OPERATIVO            ERRORE NR.       121", {5, 10}},
     {4, "|en|UP-/DOWN LOAD ACTIVE REFER TO OPERATING   MANUAL               ERROR NO.        106|de|UP-/DOWNLOAD AKTIV   SIEHE BETRIEBS-      ANLEITUNG            FEHLER NR.       106|fr|TELECHARGEMENT ACTIF VOIR MANUEL          D'UTILISATION        ERREUR NO.       106|it|UP-/DOWNLOAD ATTIVO  VEDERE MANUALE       OPERATIVO            ERRORE NR.       106", {7, 9}},
@@ -372,7 +372,7 @@ inline constexpr BitEntry kXmtrSpecificStatus1[] = {
     {128, "|en|LINEARIZATION        FAILURE              LINEARIZATION POINTS WARNING NO.      602|de|LINEARISIERUNG       FEHLER               LINEARISIERUNGSPKTE  WARNUNG NR.      602|fr|LINEARISATION        ERREUR               POINTS DE LIN.       AVERTISS. NO.    602|it|LINEARIZZAZIONE      ERRORE               PUNTI LINEARIZZ.     AVVISO NR.       602", {5, 9}},
 };
 
-inline constexpr BitEntry kXmtrSpecificStatus2[] = {
+inline constexpr BitRow kXmtrSpecificStatus2[] = {
     {1, "|en|MANUAL CURVE         NOT COMPLETE         NOT USABLE           ERROR NO.        605|de|MANUELLE KENNLINIE   NICHT VOLLSTAENDIG   NICHT VERWENDBAR     FEHLER NR.       605|fr|COURBE MANUELLE      INCOMPLETE           INUTILISABLE         ERREUR NO.       605|it|CURVA MANUALE        INCOMPLETA           NON UTILIZZABILE     ERRORE NR.       605", {5, 10}},
     {2, "|en|HF-MODUL DEFECT      REFER TO OPERATING   MANUAL               ERROR NO.        231|de|HF-MODUL DEFEKT      SIEHE BETRIEBS-      ANLEITUNG            FEHLER NR.       231|fr|MODULE HF DEFECTUEUX VOIR MANUEL          D'UTILISATION        ERREUR NO.       231|it|MODULO HF DIFETTOSO  VEDERE MANUALE       OPERATIVO            ERRORE NR.       231", {0, 10}},
     {4, "|en|ANTENNA-UNIT         DEFECT                                    ERROR NO.        232|de|ANTENNENEINHEIT      DEFEKT                                    FEHLER NR.       232|fr|UNITE D'ANTENNE      DEFECTUEUSE                               ERREUR NO.       232|it|UNITA ANTENNA        DIFETTOSA                                 ERRORE NR.       232", {0, 10}},
@@ -383,7 +383,7 @@ inline constexpr BitEntry kXmtrSpecificStatus2[] = {
     {128, "|en|LEVEL WITHIN         SAFETY DISTANCE                           ERROR NO.        643|de|FUELLSTAND IM        SICHERHEITSABSTAND                        FEHLER NR.       643|fr|NIVEAU DANS          DISTANCE DE SECURITE                      ERREUR NO.       643|it|LIVELLO IN           DISTANZA SICUREZZA                        ERRORE NR.       643", {2, 10}},
 };
 
-inline constexpr BitEntry kXmtrSpecificStatus3[] = {
+inline constexpr BitRow kXmtrSpecificStatus3[] = {
     {1, "|en|CURRENT OUT          OF RANGE             REFER TO MANUAL      WARNING NR.      620|de|STROMAUSGANG         AUSSERHALB BEREICH   SIEHE ANLEITUNG      WARNUNG NR.      620|fr|SORTIE COURANT       HORS GAMME           VOIR MANUEL          AVERTISS. NO.    620|it|USCITA CORRENTE      FUORI CAMPO          VEDERE MANUALE       AVVISO NR.       620", {5, 9}},
     {2, "|en|CHECKSUM ERROR       EEPROM DATA          REFER INST. MANUAL   WARNING NO.     102|de|PRUEFSUMMENFEHLER    EEPROM DATEN         SIEHE ANLEITUNG      WARNUNG NR.     102|fr|ERREUR CHECKSUM      DONNEES EEPROM       VOIR MANUEL          AVERTISS. NO.   102|it|ERRORE CHECKSUM      DATI EEPROM          VEDERE MANUALE       AVVISO NR.      102", {0, 10}},
     {4, "", {15}},
@@ -394,7 +394,7 @@ inline constexpr BitEntry kXmtrSpecificStatus3[] = {
     {128, "", {15}},
 };
 
-inline constexpr BitEntry kXmtrSpecificStatus4[] = {
+inline constexpr BitRow kXmtrSpecificStatus4[] = {
     {1, "", {15}},
     {2, "", {15}},
     {4, "", {15}},
@@ -405,7 +405,7 @@ inline constexpr BitEntry kXmtrSpecificStatus4[] = {
     {128, "", {15}},
 };
 
-inline constexpr BitEntry kXmtrSpecificStatus5[] = {
+inline constexpr BitRow kXmtrSpecificStatus5[] = {
     {1, "", {15}},
     {2, "", {15}},
     {4, "", {15}},
@@ -417,7 +417,7 @@ inline constexpr BitEntry kXmtrSpecificStatus5[] = {
 };
 
 // device_flags: the descriptions of flag_assignment, read at computation time.
-inline constexpr BitEntry kDeviceFlags[] = {
+inline constexpr BitRow kDeviceFlags[] = {
     {.bit = 1, .borrowedFrom = "flag_assignment"},
     {.bit = 2, .borrowedFrom = "flag_assignment"},
     {.bit = 4, .borrowedFrom = "flag_assignment"},
@@ -425,7 +425,7 @@ inline constexpr BitEntry kDeviceFlags[] = {
 
 // private_label_distributor: every entry of company_identification_code, in its order.
 inline constexpr auto kPrivateLabelDistributor = [] {
-    std::array<EnumEntry, std::size(hart::kCompanyIdentificationCode)> entries{};
+    std::array<EnumRow, std::size(hart::kCompanyIdentificationCode)> entries{};
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = {.value = hart::kCompanyIdentificationCode[i].value, .borrowedFrom = "company_identification_code"};
     return entries;

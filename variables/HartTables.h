@@ -7,7 +7,7 @@
 namespace variables::hart {
 
 // units_code.tsv: 132 entries
-inline constexpr EnumEntry kUnitsCode[] = {
+inline constexpr EnumRow kUnitsCode[] = {
     {1, "inH2O", "Inches of Water at 68 Degrees Fahrenheit"},
     {2, "inHg", "Inches of Mercury at 0 Degrees Celsius"},
     {3, "ftH2O", "Feet of Water at 68 Degrees Fahrenheit"},
@@ -143,7 +143,7 @@ inline constexpr EnumEntry kUnitsCode[] = {
 };
 
 // material_code.tsv: 33 entries
-inline constexpr EnumEntry kMaterialCode[] = {
+inline constexpr EnumRow kMaterialCode[] = {
     {0, "Carbon Steel", "Carbon Steel"},
     {1, "304 SST", "Stainless Steel 304"},
     {2, "316 SST", "Stainless Steel 316"},
@@ -180,7 +180,7 @@ inline constexpr EnumEntry kMaterialCode[] = {
 };
 
 // company_identification_code.tsv: 79 entries
-inline constexpr EnumEntry kCompanyIdentificationCode[] = {
+inline constexpr EnumRow kCompanyIdentificationCode[] = {
     {1, "Acromag", ""},
     {2, "Allen Bradley", ""},
     {3, "Ametek", ""},

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/ItemNames.h"
 #include "hostlib/QBXHartComps.h"
 
 namespace variables {
@@ -88,11 +89,11 @@ struct Limit {
 
 // One entry of an enumeration. A borrowed entry takes its description, at computation time,
 // from the entry of the same value of the variable `borrowedFrom`, and gets an empty help.
-struct EnumEntry {
+struct EnumRow {
     Int32 value = 0;
     std::string_view description = {};
     std::string_view help = {};
-    std::string_view borrowedFrom = {};
+    base::VariableName borrowedFrom = {};
 };
 
 // One output class of a status bit.
@@ -104,12 +105,12 @@ struct OutputClassSpec {
 
 // One bit of a bit enumeration. Own bits get a StatusClass with `statusFlags` and, where given, one
 // output class; borrowed bits take the description from `borrowedFrom` and get no StatusClass.
-struct BitEntry {
+struct BitRow {
     Int32 bit = 0;
     std::string_view description = {};
     IndexSet statusFlags = {};
     std::optional<OutputClassSpec> outputClass = {};
-    std::string_view borrowedFrom = {};
+    base::VariableName borrowedFrom = {};
 };
 
 // The type group of a variable. Which members count depends on `kind`.
@@ -122,11 +123,11 @@ struct TypeSpec {
     Limit min = {};
     Limit max = {};
     // enumerated
-    std::span<const EnumEntry> entries = {};
+    std::span<const EnumRow> entries = {};
     // bit-enumerated
-    std::span<const BitEntry> bits = {};
+    std::span<const BitRow> bits = {};
     // index
-    std::string_view indexedArray = {};
+    base::ArrayName indexedArray = {};
 };
 
 // Formats and limits of an arithmetic variable.
@@ -143,13 +144,13 @@ constexpr TypeSpec floating(Arithmetic a = {}) {
 constexpr TypeSpec unsignedInt(Int16 size, Arithmetic a = {}) {
     return {.kind = TypeUnsigned, .size = size, .display = a.display, .edit = a.edit, .min = a.min, .max = a.max};
 }
-constexpr TypeSpec enumerated(Int16 size, std::span<const EnumEntry> entries) {
+constexpr TypeSpec enumerated(Int16 size, std::span<const EnumRow> entries) {
     return {.kind = TypeEnumerated, .size = size, .entries = entries};
 }
-constexpr TypeSpec bitEnumerated(std::span<const BitEntry> bits) {
+constexpr TypeSpec bitEnumerated(std::span<const BitRow> bits) {
     return {.kind = TypeBitEnumerated, .size = 1, .bits = bits};
 }
-constexpr TypeSpec indexOf(std::string_view array) { return {.kind = TypeIndex, .size = 1, .indexedArray = array}; }
+constexpr TypeSpec indexOf(base::ArrayName array) { return {.kind = TypeIndex, .size = 1, .indexedArray = array}; }
 constexpr TypeSpec packedAscii(Int16 size) { return {.kind = TypePackedAscii, .size = size}; }
 constexpr TypeSpec date() { return {.kind = TypeDate, .size = 3}; }
 

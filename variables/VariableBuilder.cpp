@@ -87,8 +87,8 @@ void buildEnumerated(const TypeSpec& type, const Ptr<Kernel>& kernel, const Ptr<
     descriptor->Kind(TypeEnumerated);
     descriptor->Size(type.size);
     descriptor->MaxEnumValue(
-        std::ranges::max(type.entries, {}, [](const EnumEntry& e) { return e.value; }).value);
-    for (const EnumEntry& e : type.entries) {
+        std::ranges::max(type.entries, {}, [](const EnumRow& e) { return e.value; }).value);
+    for (const EnumRow& e : type.entries) {
         Ptr<EnumValue> entry = create<EnumValue>();
         entry->Value(e.value);
         if (!e.borrowedFrom.empty()) {
@@ -106,8 +106,8 @@ void buildBitEnumerated(const TypeSpec& type, const Ptr<Kernel>& kernel, const P
     Ptr<TypeDescriptor> descriptor = obj->Type();
     descriptor->Kind(TypeBitEnumerated);
     descriptor->Size(1);
-    descriptor->MaxBitValue(std::ranges::max(type.bits, {}, [](const BitEntry& b) { return b.bit; }).bit);
-    for (const BitEntry& b : type.bits) {
+    descriptor->MaxBitValue(std::ranges::max(type.bits, {}, [](const BitRow& b) { return b.bit; }).bit);
+    for (const BitRow& b : type.bits) {
         Ptr<BitEnumValue> entry = create<BitEnumValue>();
         entry->Value(b.bit);
         if (!b.borrowedFrom.empty()) {

@@ -716,6 +716,9 @@ static_assert(std::size(kCatalogue) == 116);
 
 }  // namespace
 
+static_assert(base::hasExactlyTheNames(kCatalogue, base::kVariableNames),
+              "the variables are those base/ItemNames.h lists");
+
 const base::Catalogue<VariableRow>& variableCatalogue() {
     static const base::Catalogue<VariableRow> catalogue(kCatalogue);
     return catalogue;

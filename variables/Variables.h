@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Dispatch.h"
+#include "base/ItemNames.h"
 #include "hostlib/QBXHartComps.h"
 #include "variables/Types.h"
 
@@ -20,7 +21,7 @@ struct VariableRow {
     Handling handling = {};
     std::string_view unit = {};
     TypeSpec type = {};
-    std::string_view action = {};  // post-edit method
+    base::MethodName action = {};  // post-edit method
     ValidityRule validity = nullptr;
 };
 

@@ -32,7 +32,7 @@ for file, symbol in TABLES:
         rows = list(csv.DictReader(f, delimiter="\t"))
     out.append("")
     out.append(f"// {file}: {len(rows)} entries")
-    out.append(f"inline constexpr EnumEntry {symbol}[] = {{")
+    out.append(f"inline constexpr EnumRow {symbol}[] = {{")
     for r in rows:
         out.append(f"    {{{int(r['code'])}, {literal(r['description'])}, {literal(r['help'] or '')}}},")
     out.append("};")

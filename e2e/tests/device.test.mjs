@@ -156,7 +156,9 @@ test('Print report opens the configuration report of the device in the chosen la
   const [report] = await Promise.all([page.context().waitForEvent('page'), page.locator('#print-report').click()]);
   await report.waitForLoadState();
   const text = await report.locator('body').textContent();
-  assert.match(text, /Tag\s*LT-101/);
+  // The report's own words and the description's texts, both in German.
+  assert.match(text, /Messstelle\s*LT-101/);
+  assert.match(text, /Quelle\s*das Gerät/);
   assert.match(text, /ABGLEICH LEER/);
   // Its own stylesheet applies: the identity is a grid.
   assert.equal(await report.locator('dl.identity').evaluate((dl) => getComputedStyle(dl).display), 'grid');

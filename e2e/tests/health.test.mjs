@@ -2,17 +2,21 @@
 // the condition in the chosen language, menu_Header's items beside it, and the host's status
 // menu as a status pane.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { after, before, test } from 'node:test';
-import { closePage, openDevicePage, screenshot } from './support.mjs';
+import { closePage, ddsim, openDevicePage, screenshot } from './support.mjs';
 
 let simulator;
+let device;
 let server;
 let browser;
 let page;
 
+// A malfunction with the primary variable out of limits, and a hardware error in command 48's first byte.
+const simulatorArgs = ['--status', '0x81', '--status48', '0x10'];
+
 before(async () => {
-  // A malfunction with the primary variable out of limits, and a hardware error in command 48's first byte.
-  ({ simulator, server, browser, page } = await openDevicePage(['--status', '0x81', '--status48', '0x10']));
+  ({ simulator, device, server, browser, page } = await openDevicePage(simulatorArgs));
 });
 
 after(() => closePage({ browser, server, simulator }));
@@ -73,4 +77,22 @@ test('after the device stops, the page says offline and greys the values out as 
   assert.ok(after.length > 0);
   for (const sample of after) for (const v of sample.values) assert.equal(v.value, null, JSON.stringify(sample));
   await screenshot(page, '09-offline');
+});
+
+test('when the device is back, each value of the open menu shows the quality the server holds, a value not read since the loss marked with its time', async () => {
+  // The same device on the same port; the server reconnects to it by itself.
+  simulator = spawn(ddsim, ['--port', new URL(device.replace('hart-ip:', 'http:')).port, ...simulatorArgs], { stdio: 'ignore' });
+  await page.locator('#connection-state.online').waitFor({ timeout: 20000 });
+  await page.waitForFunction(() => !document.body.classList.contains('stale'));
+  await page.locator('#entries tr.variable[data-name="z_distance"]').waitFor();
+  const menu = await (await fetch(new URL('/api/menus/SERVICES', server.url))).json();
+  const held = menu.entries.filter((e) => e.kind === 'variable' && !e.error && e.value !== null);
+  assert.ok(held.some((e) => e.quality === 'stale'), 'the menu\'s static values are not read again at once');
+  for (const e of held) {
+    const row = page.locator(`#entries tr.variable[data-name="${e.name}"]`);
+    assert.equal(await row.evaluate((r) => r.classList.contains('stale') || r.classList.contains('bad')),
+      e.quality !== 'good', e.name);
+    if (e.quality !== 'good') assert.match(await row.locator('td.value .as-of').textContent(), /\d\d:\d\d:\d\d/, e.name);
+  }
+  await screenshot(page, '10-back');
 });

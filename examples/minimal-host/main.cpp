@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hostlib/MemoryHost.h"
+#include "platform/EntryPoints.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -25,9 +26,6 @@ using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
 
 constexpr const char* progId = "QBXORV_Z110a0201.DDDataModel";
-
-// The entry point every component exports, looked up by name.
-using GetClassObject = platform::HResult (*)(const platform::Guid& clsid, const platform::Guid& iid, void** out) noexcept;
 
 // The registry's path ProgID -> class id -> server file.
 struct Registration {
@@ -94,7 +92,7 @@ int run(int argc, char** argv) {
     // An absolute path from the registry: dlopen searches no library path for it.
     void* library = dlopen(registration.server.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) throw std::runtime_error(std::string("cannot load the component: ") + dlerror());
-    auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
+    auto getClassObject = reinterpret_cast<platform::entry::GetClassObject*>(dlsym(library, "DllGetClassObject"));
     if (!getClassObject) throw std::runtime_error(registration.server + " is not a component");
     {
         // The host first: it registers its classes, which the component creates from then on.

@@ -18,13 +18,6 @@ std::string commandLineUser() {
     return "command line (" + std::string(user ? user->pw_name : std::to_string(::geteuid())) + ")";
 }
 
-std::string auditDevice(QBXHartComps::memory::Host& host) {
-    if (!host.variable("device_id")) return {};
-    const platform::Variant id = host.value("device_id");
-    if (id.isEmpty()) return {};
-    return std::to_string(static_cast<long long>(id.number()));
-}
-
 void reportAuditFailure(const session::AuditTrail& trail) {
     if (std::string error = trail.fileError(); !error.empty()) std::cerr << "ddhost: " << error << "\n";
 }

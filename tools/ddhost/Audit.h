@@ -17,9 +17,6 @@ std::filesystem::path auditFile(const Context& context);
 // "command line (alice)": the front end and the user who runs ddhost.
 std::string commandLineUser();
 
-// The device's id as its audit records name it: device_id's text; empty before identification.
-std::string auditDevice(QBXHartComps::memory::Host& host);
-
 // Says on stderr when the trail's file could not be written; the command's outcome stands.
 void reportAuditFailure(const session::AuditTrail& trail);
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartDeviceUrl.h"
+#include "wire/HartDeviceUrl.h"
 
 namespace ddhost {
 
@@ -73,6 +73,9 @@ int runDownload(Context& context, const Args& args);
 int runNew(Context& context, const Args& args);
 int runSet(Context& context, const Args& args);
 int runReport(Context& context, const Args& args);
+int runFleet(Context& context, const Args& args);
+// fleet run: the worker (FleetRun.cpp), on the engine that `engineUrl` names.
+int runFleetWorker(Context& context, const Args& args, const std::string& engineUrl);
 int runLoopTest(Context& context, const Args& args);
 int runMasterReset(Context& context, const Args& args);
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 
 #include "hostlib/QBXHartComps.h"
 #include "qbx/Version.h"
+#include "session/TextEscape.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/DeviceRegistry.h"
 #include "tools/ddhost/Values.h"
@@ -41,10 +43,16 @@ session::Dataset deviceDataset(const Context& context, Session& session, DeviceC
                                std::string_view language) {
     if (auto failure = device.attempt("upload", [&] { device.link().upload(); })) throw *failure;
     QBXHartComps::memory::Host& host = session.host();
-    session::Dataset dataset = session::captureDataset(host, language);
+    const std::string read = session::utcNow();
+    session::Dataset dataset = session::captureDataset(host, language, "device", read);
     dataset.component = componentIdentity(context, session);
     dataset.device.deviceId = textOf(host, "device_id");
     dataset.device.tag = textOf(host, "tag");
+    if (const auto& identity = device.link().identity()) {
+        dataset.device.manufacturerId = identity->manufacturer;
+        dataset.device.deviceType = identity->deviceType;
+        dataset.device.deviceRevision = identity->deviceRevision;
+    }
     if (const auto& identity = device.link().identity(); identity && host.variable("device_id")) {
         const auto id = static_cast<unsigned>(host.value("device_id").number());
         char address[16];
@@ -52,7 +60,7 @@ session::Dataset deviceDataset(const Context& context, Session& session, DeviceC
                       static_cast<unsigned>(identity->deviceType), id & 0xFFFFFFu);
         dataset.device.longAddress = address;
     }
-    dataset.device.when = session::utcNow();
+    dataset.device.when = read;
     dataset.device.host = std::string("ddhost ") + qbx::version;
     return dataset;
 }
@@ -65,11 +73,29 @@ session::Dataset loadDataset(const std::filesystem::path& file, const session::D
     }
 }
 
+session::Dataset openDataset(const std::filesystem::path& file, const session::DatasetComponent& component,
+                             QBXHartComps::memory::Host& host, FileUse use) {
+    session::Dataset dataset = loadDataset(file, component);
+    const std::string name = session::escapeControls(file.string());
+    std::vector<session::DatasetRefusal> refused;
+    try {
+        refused = session::refusedValues(host, dataset);
+    } catch (const session::DatasetError& e) {
+        throw Failure(ExitUsage, name + ": " + e.what() + "; nothing was written");
+    }
+    if (refused.empty()) return dataset;
+    const std::string refusals = name + ": " + std::to_string(refused.size()) + " value" + (refused.size() == 1 ? "" : "s") +
+                                 " the write policy refuses: " + session::refusalsText(refused);
+    if (use == FileUse::Use) throw Failure(ExitUsage, refusals + "; nothing was written");
+    std::cerr << "ddhost: " << refusals << " (shown read-only)\n";
+    return dataset;
+}
+
 void storeDataset(const std::filesystem::path& file, const session::Dataset& dataset) {
     try {
         session::writeDatasetFile(file, dataset);
     } catch (const std::exception& e) {
-        throw Failure(ExitFailed, file.string() + ": cannot be written: " + e.what());
+        throw Failure(ExitFailed, std::string(e.what()));
     }
 }
 

@@ -21,6 +21,15 @@ session::Dataset deviceDataset(const Context& context, Session& session, DeviceC
 
 // The dataset in `file`; Failure(ExitUsage) with the reader's message when it is refused.
 session::Dataset loadDataset(const std::filesystem::path& file, const session::DatasetComponent& component);
+// How a command uses a file it opens: only shows it, or sends or saves its values.
+enum class FileUse { Show, Use };
+
+// The dataset in `file` set in `host` (the file's context) and checked value by value through the
+// write policy there. Values the policy refuses are named: on standard error for a file that is
+// only shown (it is shown read-only), as Failure(ExitUsage) for one whose values are used, and
+// nothing is written then.
+session::Dataset openDataset(const std::filesystem::path& file, const session::DatasetComponent& component,
+                             QBXHartComps::memory::Host& host, FileUse use);
 // Failure(ExitFailed) when the file cannot be written.
 void storeDataset(const std::filesystem::path& file, const session::Dataset& dataset);
 

@@ -52,6 +52,9 @@ hart::LinkOptions linkOptions(const Context& context) {
     const platform::Registry::Keys keys = readRegistry(context.registry);
     hart::LinkOptions options;
     options.pollingAddress = context.pollingAddress;
+    // A URL's own address= names the device, also where the URL is one side of a comparison.
+    if (const auto* port = context.device ? context.device->serial() : nullptr; port && port->address)
+        options.pollingAddress = *port->address;
     options.tag = context.tag;
     options.expected = registeredDevice(keys, progIdKernelInformation);
     if (!options.expected) {
@@ -143,6 +146,7 @@ std::string DeviceConnection::line(const hart::Exchange& exchange, bool withStat
 
 std::vector<std::string> DeviceConnection::updated(std::size_t from) const {
     std::vector<std::string> names;
+    if (foreign_) return names;
     std::set<std::string> seen;
     const auto& log = link_->log();
     for (std::size_t i = from; i < log.size(); ++i) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartLink.h"
+#include "wire/HartCodec.h"
+#include "wire/HartLink.h"
 #include "hostlib/Json.h"
 #include "session/ResponseCodes.h"
 #include "tools/ddhost/Session.h"
@@ -65,6 +65,9 @@ public:
             return Failure(ExitUsage, command + ": the request cannot be built: " + e.what());
         } catch (const QBXHartComps::hart::NotCarriedError& e) {
             return Failure(ExitUsage, command + ": " + e.what());
+        } catch (const QBXHartComps::hart::IdentityError& e) {
+            foreign_ = true;
+            return deviceFailure(e);
         } catch (const QBXHartComps::hart::LinkError& e) {
             return deviceFailure(e);
         }
@@ -101,6 +104,8 @@ public:
 private:
     // What the exchange's response code means in its computed command.
     session::ReportedCode meaning(const QBXHartComps::hart::Exchange& exchange);
+    // The values the exchanges from `from` on set, each once; none of a device that is not the
+    // one the component describes: its answers mean something else.
     std::vector<std::string> updated(std::size_t from) const;
     // The parameter that a read by an index variable read (the last value its reply set); empty
     // for other reads.
@@ -112,6 +117,7 @@ private:
     std::unique_ptr<QBXHartComps::hart::DeviceLink> link_;
     class Sends;
     std::shared_ptr<Sends> sends_;
+    bool foreign_ = false;  // the identity check failed
 };
 
 }  // namespace ddhost

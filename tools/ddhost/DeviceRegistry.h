@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "hostlib/HartIdentity.h"
+#include "wire/HartIdentity.h"
 #include "platform/Registry.h"
 
 namespace ddhost {

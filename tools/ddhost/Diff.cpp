@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "session/Language.h"
+#include "session/TextEscape.h"
 #include "tools/ddhost/Datasets.h"
 
 namespace ddhost {
@@ -26,12 +27,7 @@ session::Dataset datasetOf(const Context& context, const Side& side, std::string
         DeviceConnection device(own, session);
         return deviceDataset(own, session, device, language);
     }
-    session::Dataset file = loadDataset(side.name, componentIdentity(own, session));
-    try {
-        session::applyDataset(session.host(), file);
-    } catch (const session::DatasetError& e) {
-        throw Failure(ExitUsage, side.name + ": " + e.what());
-    }
+    session::Dataset file = openDataset(side.name, componentIdentity(own, session), session.host(), FileUse::Show);
     session::Dataset shown = session::captureDataset(session.host(), language);
     for (auto& [name, value] : file.configuration)
         if (auto it = shown.configuration.find(name); it != shown.configuration.end()) value = it->second;
@@ -40,7 +36,7 @@ session::Dataset datasetOf(const Context& context, const Side& side, std::string
 
 std::string shown(const std::optional<session::DatasetValue>& v) {
     if (!v) return "(none)";
-    return v->unit.empty() ? v->text : v->text + " " + v->unit;
+    return session::escapeControls(v->unit.empty() ? v->text : v->text + " " + v->unit);
 }
 
 }  // namespace
@@ -71,7 +67,8 @@ int runDiff(Context& context, const Args& args) {
 
     Session labels(context, {});
     labels.host().record(false);
-    context.out << "label\t" << sides[0].name << "\t" << sides[1].name << "\tdiffers\n";
+    context.out << "label\t" << session::escapeControls(sides[0].name) << "\t" << session::escapeControls(sides[1].name)
+                << "\tdiffers\n";
     for (const session::DatasetDifference& d : differences) {
         std::string label = d.name;
         try {
@@ -81,7 +78,8 @@ int runDiff(Context& context, const Args& args) {
             // a variable the component cannot compute is shown by its name
         }
         const char* what = !d.left ? "only right" : !d.right ? "only left" : "value";
-        context.out << label << " (" << d.name << ")\t" << shown(d.left) << "\t" << shown(d.right) << "\t" << what << "\n";
+        context.out << session::escapeControls(label) << " (" << session::escapeControls(d.name) << ")\t" << shown(d.left)
+                    << "\t" << shown(d.right) << "\t" << what << "\n";
     }
     return 1;
 }

@@ -1,14 +1,17 @@
-// ddhost --device URL download FILE [--dry-run] [--yes] [--keep-going]: a dataset file sent to
-// the device. The file is checked whole before anything is sent; then the plan (units before the
-// values expressed in them), a confirmation, each write through the session's write and its
-// outcome, and a closing table.
+// ddhost --device URL download FILE [--dry-run] [--yes] [--keep-going] [--other-device]
+// [--on-failure ask|finish|restore|stop]: a dataset file sent to the device so that the device
+// ends equal to the file. The file is checked whole in its own context before anything is sent
+// and its device is compared with this one; then the plan (units first, then every value stored
+// in a unit that changes), a confirmation, each write with its outcome, and a closing compare
+// that decides the exit code. A write that fails midway says what was written and what not, and
+// the download is finished or the device's earlier values are restored, as the user chooses.
 #include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
 
-#include "session/Language.h"
-#include "session/VariableWrite.h"
+#include "session/DatasetDownload.h"
+#include "session/TextEscape.h"
 #include "session/WriteAudit.h"
 #include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Datasets.h"
@@ -17,128 +20,229 @@ namespace ddhost {
 
 namespace {
 
-struct Change {
-    session::ConfigurationVariable variable;
-    std::string label;
-    session::DatasetValue now, wanted;
+using session::escapeControls;
+
+enum class OnFailure { Ask, Finish, Restore, Stop };
+
+struct Options {
+    std::optional<std::filesystem::path> file;
+    bool dryRun = false, yes = false, keepGoing = false, otherDevice = false;
+    OnFailure onFailure = OnFailure::Ask;
 };
 
-std::string withUnit(const session::DatasetValue& v) { return v.unit.empty() ? v.text : v.text + " " + v.unit; }
+Options parse(const Args& args) {
+    Options o;
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        const std::string& arg = args[at];
+        if (arg == "--dry-run") {
+            o.dryRun = true;
+        } else if (arg == "--yes") {
+            o.yes = true;
+        } else if (arg == "--keep-going") {
+            o.keepGoing = true;
+        } else if (arg == "--other-device") {
+            o.otherDevice = true;
+        } else if (auto value = optionValue(args, at, "--on-failure")) {
+            if (*value == "ask") o.onFailure = OnFailure::Ask;
+            else if (*value == "finish") o.onFailure = OnFailure::Finish;
+            else if (*value == "restore") o.onFailure = OnFailure::Restore;
+            else if (*value == "stop") o.onFailure = OnFailure::Stop;
+            else throw Failure(ExitUsage, "download: --on-failure takes ask, finish, restore or stop");
+        } else if (arg.starts_with("-") || o.file) {
+            throw Failure(ExitUsage, "download: unexpected argument " + escapeControls(arg));
+        } else {
+            o.file = arg;
+        }
+    }
+    if (!o.file) throw Failure(ExitUsage, "download: expected FILE");
+    return o;
+}
 
-bool confirmed(std::size_t count) {
-    std::cerr << "download " << count << " change" << (count == 1 ? "" : "s") << " to the device? [y/N] " << std::flush;
-    std::string answer;
-    std::getline(std::cin, answer);
-    return answer == "y" || answer == "Y" || answer == "yes";
+bool onTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+std::string answer(const std::string& question) {
+    std::cerr << question << std::flush;
+    std::string text;
+    std::getline(std::cin, text);
+    return text;
+}
+
+bool yes(const std::string& question) {
+    const std::string a = answer(question + " [y/N] ");
+    return a == "y" || a == "Y" || a == "yes";
+}
+
+std::string withUnit(const session::DatasetValue& v) {
+    return escapeControls(v.unit.empty() ? v.text : v.text + " " + v.unit);
+}
+
+std::string plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+void printPlan(std::ostream& out, const session::DownloadPlan& plan) {
+    out << "plan: " << plural(plan.steps.size(), "change") << ", " << plan.unchanged << " unchanged";
+    if (!plan.skipped.empty()) {
+        out << ", " << plan.skipped.size() << " not valid where the file's values stand (";
+        for (std::size_t i = 0; i < plan.skipped.size(); ++i) out << (i ? ", " : "") << escapeControls(plan.skipped[i]);
+        out << ")";
+    }
+    out << "\n";
+    for (const session::DownloadStep& s : plan.steps) {
+        out << "  " << escapeControls(s.label) << " (" << s.variable.name << "): " << withUnit(s.now) << " -> "
+            << withUnit(s.wanted) << " through " << s.variable.carrier;
+        if (!s.unitChangedBy.empty()) out << " (again, as " << s.unitChangedBy << " changes)";
+        out << "\n";
+    }
+}
+
+// Writes `steps` and prints each outcome; the outcomes.
+std::vector<session::StepOutcome> write(Context& context, QBXHartComps::memory::Host& host,
+                                        const std::vector<session::DownloadStep>& steps,
+                                        const session::WriteChannel& channel, bool keepGoing) {
+    return session::writeSteps(host, steps, channel, keepGoing, [&](const session::StepOutcome& o) {
+        context.out << o.step->variable.name << ": " << session::statusName(o.outcome.status);
+        if (o.outcome.status != session::WriteStatus::Written && !o.outcome.message.empty())
+            context.out << ": " << escapeControls(o.outcome.message);
+        else if (o.outcome.status == session::WriteStatus::Written && !o.readBackEqual)
+            context.out << ": the device answered " << escapeControls(session::valueJson(o.outcome.value).dump())
+                        << ", not the file's value";
+        context.out << "\n";
+    });
+}
+
+// The device's configuration as it is now, uploaded again.
+session::Dataset reread(const Context& context, Session& session, DeviceConnection& device) {
+    return deviceDataset(context, session, device, "en");
+}
+
+// Prints the values in which the device still differs; whether it equals.
+bool printCompare(std::ostream& out, const std::vector<session::DatasetDifference>& differences, const char* against) {
+    if (differences.empty()) {
+        out << "compare: the device equals " << against << "\n";
+        return true;
+    }
+    out << "compare: " << plural(differences.size(), "value") << " of " << against << " differ"
+        << (differences.size() == 1 ? "s" : "") << " on the device\n";
+    for (const session::DatasetDifference& d : differences) {
+        // The value wanted as the file gives it: a file's own texts are not what the device shows.
+        const nlohmann::json& value = d.left->value;
+        out << "  " << d.name << ": " << escapeControls(value.is_string() ? value.get<std::string>() : value.dump())
+            << " wanted, " << (d.right ? withUnit(*d.right) : "(none)") << " on the device\n";
+    }
+    return false;
 }
 
 }  // namespace
 
 int runDownload(Context& context, const Args& args) {
-    bool dryRun = false, yes = false, keepGoing = false;
-    std::optional<std::filesystem::path> file;
-    for (const std::string& arg : args) {
-        if (arg == "--dry-run") {
-            dryRun = true;
-        } else if (arg == "--yes") {
-            yes = true;
-        } else if (arg == "--keep-going") {
-            keepGoing = true;
-        } else if (arg.starts_with("-") || file) {
-            throw Failure(ExitUsage, "download: unexpected argument " + arg);
-        } else {
-            file = arg;
-        }
-    }
-    if (!file) throw Failure(ExitUsage, "download: expected FILE");
-    if (!dryRun && !yes && ::isatty(STDIN_FILENO) != 1)
+    const Options options = parse(args);
+    const std::string fileName = escapeControls(options.file->string());
+    if (!options.dryRun && !options.yes && !onTerminal())
         throw Failure(ExitUsage, "download: not on a terminal: confirm with --yes (or plan with --dry-run)");
 
     Session session(context, {});
     QBXHartComps::memory::Host& host = session.host();
     host.record(false);
-    // The file first: a refused file is never sent, and the device is not even reached.
-    const session::Dataset wanted = loadDataset(*file, componentIdentity(context, session));
-    const std::vector<session::ConfigurationVariable> order = session::configurationVariables(host);
-    for (const auto& entry : wanted.configuration) {
-        const std::string& name = entry.first;  // a plain name: clang 14 lambdas cannot capture bindings
-        if (std::none_of(order.begin(), order.end(), [&](const auto& c) { return c.name == name; }))
-            throw Failure(ExitUsage, file->string() + ": " + name + " is not a configuration variable of this component; nothing was written");
-    }
+    // The file first, whole and in its own context: a refused file is never sent, and the device
+    // is not even reached.
+    QBXHartComps::memory::Host& fileContext = session.offlineHost();
+    fileContext.makeCurrent();
+    const session::Dataset wanted = openDataset(*options.file, componentIdentity(context, session), fileContext, FileUse::Use);
+    host.makeCurrent();
 
     DeviceConnection device(context, session);
-    const session::Dataset current = deviceDataset(context, session, device, "en");
-    std::vector<Change> plan;
-    std::size_t unchanged = 0;
-    for (const session::ConfigurationVariable& c : order) {
-        auto w = wanted.configuration.find(c.name);
-        if (w == wanted.configuration.end() || w->second.value.is_null()) continue;
-        auto now = current.configuration.find(c.name);
-        if (now != current.configuration.end() && now->second.value == w->second.value) {
-            ++unchanged;
-            continue;
-        }
-        const session::VariableView view = session::computeVariable(host, c.name);
-        // Every value is checked before the first is sent.
-        auto checked = session::checkEdit(view, w->second.value);
-        if (auto* rejected = std::get_if<session::Rejection>(&checked))
-            throw Failure(ExitUsage, file->string() + ": " + c.name + ": " + rejected->message + "; nothing was written");
-        const std::string label = session::languageSection(view.label, "en");
-        Change change{c, label.empty() ? c.name : label,
-                      now != current.configuration.end() ? now->second : session::DatasetValue{}, w->second};
-        // The file's value as the component shows it, in the file's unit (written before it).
-        session::VariableView shown = view;
-        shown.value = std::get<platform::Variant>(checked);
-        change.wanted.text = session::shownText(shown, "en");
-        plan.push_back(std::move(change));
-    }
+    const session::Dataset before = reread(context, session, device);
+    const session::IdentityCheck identity = session::compareIdentity(wanted.device, before.device);
+    for (const std::string& d : identity.differences) context.out << "identity: " << d << "\n";
+    if (identity.verdict == session::IdentityVerdict::Refused)
+        throw Failure(ExitUsage, "download: " + fileName + " was saved from another kind of device; nothing was written");
 
-    context.out << "plan: " << plan.size() << " change" << (plan.size() == 1 ? "" : "s") << ", " << unchanged
-                << " unchanged\n";
-    for (const Change& c : plan) {
-        context.out << "  " << c.label << " (" << c.variable.name << "): " << withUnit(c.now) << " -> " << withUnit(c.wanted)
-                    << " through " << c.variable.carrier << "\n";
+    fileContext.makeCurrent();
+    const session::DownloadPlan plan = session::planDownload(fileContext, wanted, before, "en");
+    host.makeCurrent();
+    printPlan(context.out, plan);
+    if (options.dryRun || plan.steps.empty()) return ExitOk;
+    if (identity.verdict == session::IdentityVerdict::OtherDevice && !options.otherDevice) {
+        const bool confirmed = !options.yes && onTerminal() &&
+                               yes("the file was saved from device id " + escapeControls(wanted.device.deviceId) +
+                                   ", this is device id " + escapeControls(before.device.deviceId) + ": download to it?");
+        if (!confirmed) {
+            throw Failure(ExitUsage, "download: " + fileName + " was saved from another device (device id " +
+                                         escapeControls(wanted.device.deviceId) +
+                                         "): confirm with --other-device; nothing was written");
+        }
     }
-    if (dryRun || plan.empty()) return ExitOk;
-    if (!yes && !confirmed(plan.size())) throw Failure(ExitFailed, "download: not confirmed; nothing was written");
+    if (!options.yes && !yes("download " + plural(plan.steps.size(), "change") + " to the device?"))
+        throw Failure(ExitFailed, "download: not confirmed; nothing was written");
 
     device.connectHost();  // post-edit methods send to the device
+    session::AuditTrail trail(auditFile(context));
     session::WriteChannel channel;
     channel.link = &device.link();
-    std::size_t written = 0, refused = 0;
-    std::optional<Failure> stop;
-    session::AuditTrail trail(auditFile(context));
-    const std::string who = commandLineUser(), deviceId = auditDevice(host);
-    for (const Change& c : plan) {
-        const session::WriteOutcome outcome = session::writeVariable(host, c.variable.name, c.wanted.value, channel);
-        if (session::reachedDevice(outcome.status))
-            trail.add(session::writeRecord(host, c.variable.name, c.wanted.text, outcome, who, deviceId));
-        context.out << c.variable.name << ": " << session::statusName(outcome.status);
-        if (!outcome.message.empty() && outcome.status != session::WriteStatus::Written)
-            context.out << ": " << outcome.message;
-        context.out << "\n";
-        if (outcome.status == session::WriteStatus::Written) {
-            ++written;
-            continue;
-        }
-        if (outcome.status == session::WriteStatus::Refused || outcome.status == session::WriteStatus::Rejected) {
-            ++refused;
-            if (keepGoing) continue;
-            break;
-        }
-        stop = Failure(ExitDevice, "download: " + c.variable.name + ": " + outcome.message);
-        break;
+    channel.audit = {&trail, commandLineUser(), session::auditDevice(host)};
+    std::vector<session::StepOutcome> outcomes = write(context, host, plan.steps, channel, options.keepGoing);
+
+    std::size_t written = 0, refused = 0, failed = 0;
+    for (const session::StepOutcome& o : outcomes) {
+        if (session::stepDone(o)) ++written;
+        else if (o.outcome.status == session::WriteStatus::Refused || o.outcome.status == session::WriteStatus::Rejected) ++refused;
+        else ++failed;
     }
-    const std::size_t notSent = plan.size() - written - refused - (stop ? 1 : 0);
-    context.out << "written\t" << written << "\nunchanged\t" << unchanged << "\nrefused\t" << refused << "\n";
+    context.out << "written\t" << written << "\nunchanged\t" << plan.unchanged << "\nrefused\t" << refused << "\n";
+    if (failed != 0) context.out << "failed\t" << failed << "\n";
+    const std::size_t notSent = plan.steps.size() - outcomes.size();
     if (notSent != 0) context.out << "not sent\t" << notSent << "\n";
+
+    // A download that stopped midway: what was written and what not, then finish or restore.
+    const session::Dataset* target = &wanted;
+    std::vector<std::string> skipped = plan.skipped;
+    const char* against = "the file";
+    if (written != plan.steps.size() && written != 0) {
+        std::string done, open;
+        for (const session::DownloadStep& s : plan.steps) {
+            const bool ok = std::any_of(outcomes.begin(), outcomes.end(),
+                                        [&](const auto& o) { return o.step == &s && session::stepDone(o); });
+            (ok ? done : open) += (ok ? done : open).empty() ? s.variable.name : ", " + s.variable.name;
+        }
+        context.out << "written: " << done << "\nnot written: " << open << "\n";
+        OnFailure choice = options.onFailure;
+        if (choice == OnFailure::Ask && !options.yes && onTerminal()) {
+            const std::string a = answer("[f]inish the download, [r]estore the values the device held before, or [s]top? ");
+            choice = a == "f" ? OnFailure::Finish : a == "r" ? OnFailure::Restore : OnFailure::Stop;
+        }
+        if (choice == OnFailure::Finish || choice == OnFailure::Restore) {
+            const bool restore = choice == OnFailure::Restore;
+            if (restore) {
+                target = &before;
+                against = "the values it held before the download";
+            }
+            // Planned again against what the device holds now, in the context of the values to reach.
+            const session::Dataset now = reread(context, session, device);
+            fileContext.makeCurrent();
+            const session::DownloadPlan again = session::planDownload(fileContext, *target, now, "en");
+            skipped = again.skipped;
+            host.makeCurrent();
+            context.out << (restore ? "restore " : "finish ");
+            printPlan(context.out, again);
+            if (!again.refused.empty()) {
+                throw Failure(ExitUsage, "download: the values to " + std::string(restore ? "restore" : "finish") +
+                                             " are refused: " + session::refusalsText(again.refused));
+            }
+            write(context, host, again.steps, channel, false);
+        }
+    }
+
+    // The closing compare: the whole configuration read again and set against the target.
+    session::Dataset after;
+    if (auto failure = device.attempt("download: the closing compare", [&] { after = reread(context, session, device); }))
+        throw *failure;
     session.reportDiagnostics();
     reportAuditFailure(trail);
-    if (stop) throw *stop;
-    if (refused != 0)
-        throw Failure(ExitRefused, "download: the device refused " + std::to_string(refused) + " of " +
-                                       std::to_string(plan.size()) + " writes");
-    return ExitOk;
+    const bool equal = printCompare(context.out, session::remainingDifferences(*target, after, skipped), against);
+    if (equal && target == &wanted) return ExitOk;
+    const std::string what = target == &wanted ? "the device does not hold every value of " + fileName
+                             : equal ? "not finished; the device holds the values it held before again"
+                                     : "not finished, and the values the device held before are not all restored";
+    throw Failure(refused != 0 ? ExitRefused : ExitDevice, "download: " + what);
 }
 
 }  // namespace ddhost

@@ -1,14 +1,18 @@
 // ddhost --device URL listen: the burst frames of a device in burst mode (on the loop, or
 // published over HART-IP), decoded through the component's computed commands, as a front end
 // shows a bursting device's values.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <ostream>
 
-#include "hostlib/HartCodec.h"
-#include "hostlib/HartIp.h"
-#include "hostlib/HartSerial.h"
+#include "wire/HartCodec.h"
+#include "wire/HartIp.h"
+#include "wire/HartSerial.h"
+#include "session/CommandLookup.h"
+#include "session/DeviceContext.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Device.h"
 
@@ -25,6 +29,18 @@ unsigned positive(const std::string& option, const std::string& text, unsigned h
         throw Failure(ExitUsage, "listen: " + option + " " + text + ": expected a number from 1 to " + std::to_string(highest));
     }
     return v;
+}
+
+// The values a bursting device sends: those of commands 1 to 3 (the PV, the current and percent of
+// range, the dynamic variables), the commands a device bursts.
+std::vector<std::string> burstValues(memory::Host& host) {
+    std::vector<std::string> out;
+    for (const auto& [number, name] : host.state().commandsByNumber()) {
+        if (number < 1 || number > 3) continue;
+        for (const std::string& value : hart::carriedBy(::session::inspectCommand(host, name)).reply)
+            if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(value);
+    }
+    return out;
 }
 
 std::string hex(unsigned value, int digits) {
@@ -50,6 +66,16 @@ int runListen(Context& context, const Args& args) {
 
     Session session(context, {});
     session.host().record(false);
+    {
+        // The values are shown in the device's formats, so its context is read before listening.
+        DeviceConnection device(context, session);
+        std::optional<Failure> failure = device.attempt("listen", [&] {
+            device.link().identify();
+            ::session::readContext(session.host(), device.link(), burstValues(session.host()));
+        });
+        if (failure)
+            std::cerr << "ddhost: " << failure->what() << " (the values are shown in the component's own formats)\n";
+    }
     ValueFormatter show(session.host(), "en");
     std::unique_ptr<hart::Transport> transport;
     try {

@@ -57,12 +57,12 @@ Library::Library(const std::filesystem::path& file) : file_(std::filesystem::abs
         const char* why = dlerror();
         throw Failure(ExitLibrary, "cannot load " + file_.string() + ": " + (why ? why : "unknown error"));
     }
-    registerServer_ = symbol<shell::entry::RegisterServer>(handle_, "DllRegisterServer");
-    unregisterServer_ = symbol<shell::entry::UnregisterServer>(handle_, "DllUnregisterServer");
-    getClassObject_ = symbol<shell::entry::GetClassObject>(handle_, "DllGetClassObject");
-    canUnloadNow_ = symbol<shell::entry::CanUnloadNow>(handle_, "DllCanUnloadNow");
-    findResource_ = symbol<shell::entry::FindResource>(handle_, "QbxFindResource");
-    resourceAt_ = symbol<shell::entry::ResourceAt>(handle_, "QbxResourceAt");
+    registerServer_ = symbol<platform::entry::RegisterServer*>(handle_, "DllRegisterServer");
+    unregisterServer_ = symbol<platform::entry::UnregisterServer*>(handle_, "DllUnregisterServer");
+    getClassObject_ = symbol<platform::entry::GetClassObject*>(handle_, "DllGetClassObject");
+    canUnloadNow_ = symbol<platform::entry::CanUnloadNow*>(handle_, "DllCanUnloadNow");
+    findResource_ = symbol<platform::entry::FindResource*>(handle_, "QbxFindResource");
+    resourceAt_ = symbol<platform::entry::ResourceAt*>(handle_, "QbxResourceAt");
     if (!registerServer_ || !unregisterServer_ || !getClassObject_ || !canUnloadNow_) {
         dlclose(handle_);
         throw Failure(ExitLibrary, file_.string() + " is not an in-process server (an entry point Dll... is missing)");

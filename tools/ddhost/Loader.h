@@ -14,7 +14,7 @@
 
 #include "hostlib/QBXHartComps.h"
 #include "platform/Registry.h"
-#include "shell/EntryPoints.h"
+#include "platform/EntryPoints.h"
 #include "tools/ddhost/Commands.h"
 
 namespace ddhost {
@@ -61,12 +61,12 @@ public:
 private:
     std::filesystem::path file_;
     void* handle_ = nullptr;
-    shell::entry::RegisterServer registerServer_ = nullptr;
-    shell::entry::UnregisterServer unregisterServer_ = nullptr;
-    shell::entry::GetClassObject getClassObject_ = nullptr;
-    shell::entry::CanUnloadNow canUnloadNow_ = nullptr;
-    shell::entry::FindResource findResource_ = nullptr;  // optional
-    shell::entry::ResourceAt resourceAt_ = nullptr;      // optional
+    platform::entry::RegisterServer* registerServer_ = nullptr;
+    platform::entry::UnregisterServer* unregisterServer_ = nullptr;
+    platform::entry::GetClassObject* getClassObject_ = nullptr;
+    platform::entry::CanUnloadNow* canUnloadNow_ = nullptr;
+    platform::entry::FindResource* findResource_ = nullptr;  // optional
+    platform::entry::ResourceAt* resourceAt_ = nullptr;      // optional
 };
 
 // What the registry says about one class.

@@ -8,6 +8,7 @@
 
 #include "session/Language.h"
 #include "session/LoopTest.h"
+#include "session/WriteAudit.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Device.h"
@@ -76,7 +77,7 @@ int runLoopTest(Context& context, const Args& args) {
         throw Failure(ExitFailed, "loop-test: not confirmed; the loop current was not touched");
 
     session::AuditTrail trail(auditFile(context));
-    session::LoopTest test(host, device.link(), {&trail, commandLineUser(), auditDevice(host)});
+    session::LoopTest test(host, device.link(), {&trail, commandLineUser(), session::auditDevice(host)});
     std::optional<Failure> failure;
     std::string ended;  // why the steps ended before the last one
     for (std::size_t i = 0; i < steps.size() && ended.empty() && !failure; ++i) {

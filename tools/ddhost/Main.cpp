@@ -2,6 +2,7 @@
 // translation of every failure into one line on stderr and a documented exit code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "platform/Registry.h"
 #include "qbx/Version.h"
 #include "session/Language.h"
+#include "session/TextEscape.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Commands.h"
 
@@ -60,7 +62,8 @@ constexpr Command commands[] = {
      "with --device: the device's health (OK, warning or failure) and the status bits that are set, from the "
      "status byte and command 48",
      runStatus, DeviceUse::Required},
-    {"scan", "scan", "with --device: which devices answer command 0 at polling addresses 0 to 63, and who they are",
+    {"scan", "scan [--addresses N-M]",
+     "with --device: which devices answer command 0 at polling addresses 0 to 63 (or N to M), and who they are",
      runScan, DeviceUse::Required},
     {"listen", "listen [--frames N] [--seconds S]",
      "with --device: the burst frames of a device in burst mode (on the loop, or published over HART-IP), decoded, "
@@ -94,6 +97,11 @@ constexpr Command commands[] = {
      "with --device: restarts the device (command 42), waits for it to answer again, checks it is the same device "
      "and uploads its values again; asks first on a terminal (--yes in scripts)",
      runMasterReset, DeviceUse::Required},
+    {"fleet", "fleet run --plant FILE [--engine URL] [--seconds N] | fleet (devices | findings | audit) [--engine URL] [--json] | fleet approve (DEVICE-ID | --all) [--engine URL] | fleet engine migrate FROM TO",
+     "the plant's devices watched together: run is a worker that owns the plant file's lines and polls their devices (until SIGTERM, or N seconds); the others read the fleet's store (default: sqlite: $XDG_STATE_HOME/qbx/fleet.db, else "
+     "~/.local/state/qbx/fleet.db; postgresql://... for many workers): the devices found, the findings (drift), the audit "
+     "trail; approve a device's configuration read as its approved dataset; copy a store to another engine",
+     runFleet},
 };
 
 void usage(std::ostream& out) {
@@ -103,14 +111,21 @@ void usage(std::ostream& out) {
     out << "\noptions:\n"
            "  --registry FILE  the registry file (default: $QBX_REGISTRY, else registry.txt next to ddhost when\n"
            "                   there is one, as in a build folder, else ~/.config/qbx/registry.txt)\n"
-           "  --device hart-ip://HOST:PORT\n"
-           "                   the device, over HART-IP (HOST: a numeric IPv4 address or localhost; empty: 127.0.0.1)\n"
+           "  --device hart-ip://HOST[:PORT]\n"
+           "                   the device, over HART-IP (HOST: a name or IPv4 address; empty: 127.0.0.1; PORT: 5094)\n"
+           "  --device hart-ip+udp://HOST[:PORT]\n"
+           "                   the same over UDP\n"
+           "  --device hart-ips://HOST[:PORT]?psk-identity=ID&psk-key-file=FILE | ?ca=FILE[&cert=FILE&key=FILE]\n"
+           "                   HART-IP version 2 over TLS: a pre-shared key (in hex, in a file only its owner may\n"
+           "                   read) or certificates\n"
            "  --device serial:///dev/ttyUSB0[?address=N&rts=1&master=secondary&preambles=N]\n"
            "                   the device on a loop, through a HART modem (1200 baud, 8O1); rts=1 keys RTS while\n"
            "                   sending, master=secondary sends as a secondary master\n"
            "  --address N      the device's polling address, 0 to 63 (default 0)\n"
            "  --tag TAG        find the device by its tag (command 11) instead of its polling address\n"
-           "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100)\n"
+           "  --timeout MS     how long to wait for each answer of the device (default 3000; scan: 100, on a loop 349)\n"
+           "                   (--device, --address, --tag and --timeout mean the same before or after COMMAND;\n"
+           "                   for diff and report a --device is one of the two sides)\n"
            "  --set NAME=VALUE (dump, menu, run, serve) a current value, checked as a write's value is\n"
            "  --force          (with --set) sets the values unchecked, as written\n"
            "  --lang CODE      (list, menu, serve, save, diff, report) the language of labels and texts:\n";
@@ -146,6 +161,38 @@ int run(int argc, char** argv) {
     bool timeoutGiven = false, addressGiven = false;
     std::uint8_t pollingAddress = 0;
     std::optional<std::string> tag;
+    // The options that say which device and how to reach it, at args[i]; false for any other argument.
+    auto deviceOption = [&](const Args& from, std::size_t& i) {
+        if (auto url = optionValue(from, i, "--device")) {
+            try {
+                device = QBXHartComps::hart::parseDeviceUrl(*url);
+            } catch (const std::invalid_argument& e) {
+                throw Failure(ExitUsage, "--device: " + std::string(e.what()));
+            }
+        } else if (auto ms = optionValue(from, i, "--timeout")) {
+            unsigned v = 0;
+            auto [end, ec] = std::from_chars(ms->data(), ms->data() + ms->size(), v);
+            if (ms->empty() || ec != std::errc() || end != ms->data() + ms->size() || v < 1 || v > 600000) {
+                throw Failure(ExitUsage, "--timeout " + *ms + ": expected milliseconds from 1 to 600000");
+            }
+            timeouts.reply = std::chrono::milliseconds(v);
+            timeoutGiven = true;
+        } else if (auto n = optionValue(from, i, "--address")) {
+            unsigned v = 0;
+            auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), v);
+            if (n->empty() || ec != std::errc() || end != n->data() + n->size() || v > 63) {
+                throw Failure(ExitUsage, "--address " + *n + ": expected a polling address from 0 to 63");
+            }
+            pollingAddress = static_cast<std::uint8_t>(v);
+            addressGiven = true;
+        } else if (auto text = optionValue(from, i, "--tag")) {
+            if (text->empty() || text->size() > 8) throw Failure(ExitUsage, "--tag " + *text + ": expected 1 to 8 characters");
+            tag = *text;
+        } else {
+            return false;
+        }
+        return true;
+    };
     for (; at < args.size() && args[at].starts_with("-"); ++at) {
         const std::string& option = args[at];
         if (option == "-h" || option == "--help") {
@@ -159,45 +206,39 @@ int run(int argc, char** argv) {
             registry = args[at];
         } else if (option.starts_with("--registry=")) {
             registry = option.substr(std::string_view("--registry=").size());
-        } else if (auto url = optionValue(args, at, "--device")) {
-            try {
-                device = QBXHartComps::hart::parseDeviceUrl(*url);
-            } catch (const std::invalid_argument& e) {
-                throw Failure(ExitUsage, "--device: " + std::string(e.what()));
-            }
-        } else if (auto ms = optionValue(args, at, "--timeout")) {
-            unsigned v = 0;
-            auto [end, ec] = std::from_chars(ms->data(), ms->data() + ms->size(), v);
-            if (ms->empty() || ec != std::errc() || end != ms->data() + ms->size() || v < 1 || v > 600000) {
-                throw Failure(ExitUsage, "--timeout " + *ms + ": expected milliseconds from 1 to 600000");
-            }
-            timeouts.reply = std::chrono::milliseconds(v);
-            timeoutGiven = true;
-        } else if (auto n = optionValue(args, at, "--address")) {
-            unsigned v = 0;
-            auto [end, ec] = std::from_chars(n->data(), n->data() + n->size(), v);
-            if (n->empty() || ec != std::errc() || end != n->data() + n->size() || v > 63) {
-                throw Failure(ExitUsage, "--address " + *n + ": expected a polling address from 0 to 63");
-            }
-            pollingAddress = static_cast<std::uint8_t>(v);
-            addressGiven = true;
-        } else if (auto text = optionValue(args, at, "--tag")) {
-            if (text->empty() || text->size() > 8) throw Failure(ExitUsage, "--tag " + *text + ": expected 1 to 8 characters");
-            tag = *text;
-        } else {
+        } else if (!deviceOption(args, at)) {
             throw Failure(ExitUsage, "unknown option " + option + " (see ddhost --help)");
         }
         if (registry && registry->empty()) throw Failure(ExitUsage, "--registry needs a file name");
     }
     if (at == args.size()) throw Failure(ExitUsage, "no command given (see ddhost --help)");
+    const std::string& name = args[at];
+    // The device's options mean the same before the command and after it. diff and report take
+    // --device as one of their sides: given before the command, it is that side.
+    const bool deviceIsSide = name == "diff" || name == "report";
+    Args commandArgs;
+    for (std::size_t i = at + 1; i < args.size(); ++i) {
+        if (deviceIsSide && (args[i] == "--device" || args[i].starts_with("--device="))) {
+            commandArgs.push_back(args[i]);
+            if (args[i] == "--device" && i + 1 < args.size()) commandArgs.push_back(args[++i]);
+        } else if (!deviceOption(args, i)) {
+            commandArgs.push_back(args[i]);
+        }
+    }
+    if (deviceIsSide && device) {
+        commandArgs.insert(commandArgs.begin(), {"--device", device->text()});
+        device.reset();
+    }
+    const bool sideGiven = std::any_of(commandArgs.begin(), commandArgs.end(),
+                                       [](const std::string& a) { return a == "--device" || a.starts_with("--device="); });
     if (const auto* port = device ? device->serial() : nullptr; port && port->address) {
         if (addressGiven && pollingAddress != *port->address) throw Failure(ExitUsage, "--address and the URL's address= differ");
         pollingAddress = *port->address;
         addressGiven = true;
     }
     if (addressGiven && tag) throw Failure(ExitUsage, "--address and --tag both say where the device is: give one");
-    if ((addressGiven || tag) && !device) throw Failure(ExitUsage, "--address and --tag need the device: --device hart-ip://HOST:PORT");
-    // A build's own registry (`make run` registers there) is found next to ddhost.
+    if ((addressGiven || tag) && !device && !(deviceIsSide && sideGiven))
+        throw Failure(ExitUsage, "--address and --tag need the device: --device hart-ip://HOST:PORT");
     if (!registry && !::getenv("QBX_REGISTRY")) {
         std::error_code ec;
         std::filesystem::path beside = executableFolder() / "registry.txt";
@@ -207,7 +248,6 @@ int run(int argc, char** argv) {
     if (registry && ::setenv("QBX_REGISTRY", registry->c_str(), 1) != 0) {
         throw Failure(ExitFailed, "cannot set QBX_REGISTRY");
     }
-    const std::string& name = args[at];
     for (const Command& c : commands) {
         if (c.name != name) continue;
         if (device && c.device == DeviceUse::None) throw Failure(ExitUsage, name + " does not talk to a device (--device)");
@@ -220,7 +260,7 @@ int run(int argc, char** argv) {
         }
         Context context{std::cout, registryFile, executableFolder(), device, timeouts, timeoutGiven, pollingAddress, tag,
                         ::isatty(STDERR_FILENO) == 1};
-        return c.run(context, Args(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end()));
+        return c.run(context, commandArgs);
     }
     throw Failure(ExitUsage, "unknown command " + name + " (see ddhost --help)");
 }
@@ -236,10 +276,11 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const Failure& f) {
-        std::cerr << "ddhost: " << f.what() << "\n";
+        // Messages name texts of files, devices and arguments: none reaches the terminal raw.
+        std::cerr << "ddhost: " << session::escapeControls(f.what()) << "\n";
         return f.code();
     } catch (const std::exception& e) {
-        std::cerr << "ddhost: " << e.what() << "\n";
+        std::cerr << "ddhost: " << session::escapeControls(e.what()) << "\n";
         return ExitFailed;
     } catch (...) {
         std::cerr << "ddhost: unexpected failure\n";

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "session/MasterReset.h"
+#include "session/WriteAudit.h"
 #include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Prompt.h"
@@ -29,7 +30,7 @@ int runMasterReset(Context& context, const Args& args) {
     session::AuditTrail trail(auditFile(context));
     session::ResetOutcome outcome;
     std::optional<Failure> failure = device.attempt("master-reset", [&] {
-        outcome = session::masterReset(host, device.link(), {&trail, commandLineUser(), auditDevice(host)});
+        outcome = session::masterReset(host, device.link(), {&trail, commandLineUser(), session::auditDevice(host)});
     });
     reportAuditFailure(trail);
     if (failure) throw *failure;

@@ -16,7 +16,7 @@ int runNew(Context& context, const Args& args) {
     // The component gives its variables no values before a device does: every configuration
     // variable is there without a value (null), for `set` to fill; a download leaves those alone.
     for (const session::ConfigurationVariable& c : session::configurationVariables(session.host()))
-        base.configuration[c.name] = session::DatasetValue{nullptr, "", ""};
+        base.configuration[c.name] = session::DatasetValue{};
     const session::Dataset dataset = session::updatedDataset(session.host(), base);
     storeDataset(args[0], dataset);
     context.out << "wrote " << dataset.configuration.size() << " configuration variables to " << args[0] << "\n";
@@ -27,12 +27,8 @@ int runSet(Context& context, const Args& args) {
     if (args.size() < 2) throw Failure(ExitUsage, "set: expected FILE NAME=VALUE...");
     Session session(context, {});
     QBXHartComps::memory::Host& host = session.host();
-    const session::Dataset base = loadDataset(args[0], componentIdentity(context, session));
-    try {
-        session::applyDataset(host, base);
-    } catch (const session::DatasetError& e) {
-        throw Failure(ExitUsage, args[0] + ": " + e.what() + "; nothing was written");
-    }
+    // A file whose values the write policy refuses is refused whole: never saved back as if valid.
+    const session::Dataset base = openDataset(args[0], componentIdentity(context, session), host, FileUse::Use);
     for (std::size_t at = 1; at < args.size(); ++at) {
         const std::size_t eq = args[at].find('=');
         if (eq == std::string::npos || eq == 0) throw Failure(ExitUsage, "set: " + args[at] + ": expected NAME=VALUE");

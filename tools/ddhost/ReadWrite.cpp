@@ -1,8 +1,11 @@
 // ddhost --device URL read VARIABLE / write VARIABLE VALUE: one variable read from the device, or
 // written to it, with the exchanges that carried it.
+#include <algorithm>
 #include <iostream>
 
+#include "session/DeviceContext.h"
 #include "session/PollingAddress.h"
+#include "session/Refreshes.h"
 #include "session/VariableWrite.h"
 #include "session/WriteAudit.h"
 #include "tools/ddhost/Audit.h"
@@ -53,6 +56,25 @@ bool refusedFrom(DeviceConnection& device, std::size_t from) {
     return false;
 }
 
+// The values the host holds that the write may have changed (refresh relations, values in a
+// written unit), read again so that none of them is shown as it was before.
+void refreshAfterWrite(Host& host, hart::DeviceLink& link, const std::string& name) {
+    const ::session::Refreshes refreshes = ::session::learnRefreshes(host);
+    auto changed = refreshes.find(name);
+    if (changed == refreshes.end()) return;
+    std::vector<std::string> held;
+    for (const std::string& item : changed->second)
+        if (host.variable(item) && !host.value(item).isEmpty()) held.push_back(item);
+    ::session::readContext(host, link, held);
+    for (const std::string& item : held) {
+        try {
+            link.read(item);
+        } catch (const hart::NotCarriedError&) {
+            // The host's own setting: nothing to read.
+        }
+    }
+}
+
 }  // namespace
 
 int runRead(Context& context, const Args& args) {
@@ -65,7 +87,18 @@ int runRead(Context& context, const Args& args) {
     std::size_t identified = 0;
     std::optional<Failure> failure = device.attempt("read", [&] {
         device.link().identify();
+        const std::size_t contextFrom = device.link().log().size();
+        // The value is shown in the device's format, not in one computed from defaults.
+        ::session::readContext(session.host(), device.link(), {name});
         identified = device.link().log().size();
+        // A read of the context that carried the value itself is its read: it is not read twice.
+        const auto& log = device.link().log();
+        for (std::size_t i = contextFrom; i < log.size(); ++i) {
+            if (std::find(log[i].updated.begin(), log[i].updated.end(), name) != log[i].updated.end()) {
+                identified = i;
+                return;
+            }
+        }
         device.link().read(name);
     });
     show(device, context.out, json, identified);
@@ -91,22 +124,23 @@ int runWrite(Context& context, const Args& args) {
     // carries first, then checks the value against the variable as computed from them.
     std::size_t identified = 0;
     ::session::WriteOutcome outcome;
+    ::session::AuditTrail trail(auditFile(context));
     std::optional<Failure> failure = device.attempt("write", [&] {
         device.link().identify();
         identified = device.link().log().size();
         ::session::WriteChannel channel;
         channel.link = &device.link();
         channel.readFirst = true;
+        channel.audit = {&trail, commandLineUser(), {}};
         outcome = ::session::writeVariable(host, name, input, channel);
+        if (outcome.status == ::session::WriteStatus::Written && !outcome.hostOnly) refreshAfterWrite(host, device.link(), name);
     });
     show(device, context.out, json, identified);
+    if (!json)
+        for (const std::string& note : outcome.converted) context.out << note << "\n";
     session.reportDiagnostics();
+    reportAuditFailure(trail);
     if (failure) throw *failure;
-    if (::session::reachedDevice(outcome.status) && !outcome.hostOnly) {
-        ::session::AuditTrail trail(auditFile(context));
-        trail.add(::session::writeRecord(host, name, given[1], outcome, commandLineUser(), auditDevice(host)));
-        reportAuditFailure(trail);
-    }
     if (outcome.status == ::session::WriteStatus::Written) {
         const int address = device.link().pollingAddress();
         if (std::string note = ::session::pollingAddressNote(name, address); !note.empty()) {

@@ -103,12 +103,7 @@ int runReport(Context& context, const Args& args) {
         }
         report = serve::asFoundReport(session.host(), record, std::string("ddhost ") + qbx::version, language);
     } else if (file) {
-        const session::Dataset dataset = loadDataset(*file, component);
-        try {
-            session::applyDataset(session.host(), dataset);
-        } catch (const session::DatasetError& e) {
-            throw Failure(ExitUsage, file->string() + ": " + e.what());
-        }
+        const session::Dataset dataset = openDataset(*file, component, session.host(), FileUse::Show);
         for (const auto& [name, value] : dataset.snapshot)
             if (session.host().variable(name)) session.host().setValue(name, session::valueVariant(value.value));
         source = file->string() + (dataset.device.when.empty() ? "" : ", saved " + dataset.device.when);

@@ -1,6 +1,7 @@
 // ddhost --device URL save FILE: every value uploaded from the device, kept as a dataset file.
 #include <iostream>
 
+#include "session/TextEscape.h"
 #include "tools/ddhost/Datasets.h"
 
 namespace ddhost {
@@ -20,8 +21,9 @@ int runSave(Context& context, const Args& args) {
     const session::Dataset dataset = deviceDataset(context, session, device, language);
     storeDataset(*file, dataset);
     context.out << "saved " << dataset.configuration.size() << " configuration values and " << dataset.snapshot.size()
-                << " snapshot values of " << dataset.device.tag << " (device id " << dataset.device.deviceId << ") to "
-                << file->string() << "\n";
+                << " snapshot values of " << session::escapeControls(dataset.device.tag) << " (device id "
+                << session::escapeControls(dataset.device.deviceId) << ") to " << session::escapeControls(file->string())
+                << "\n";
     session.reportDiagnostics();
     return ExitOk;
 }

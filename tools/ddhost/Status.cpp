@@ -1,6 +1,5 @@
 // ddhost --device URL status: the device's health, decoded from the status byte of its replies and
 // the bytes of command 48; exits ExitDeviceFailure when the device reports a failure.
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "hostlib/HartLineTime.h"
+#include "wire/HartLineTime.h"
 #include "hostlib/Json.h"
 
 namespace ddhost {

@@ -2,7 +2,7 @@
 // ddhost upload --dry-run: the upload's plan, as text or as JSON.
 #include <iosfwd>
 
-#include "hostlib/HartUploadPlan.h"
+#include "wire/HartUploadPlan.h"
 
 namespace ddhost {
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "session/Language.h"
+#include "session/TextEscape.h"
 
 namespace ddhost {
 
@@ -14,10 +15,10 @@ using session::languageSection;
 namespace {
 
 // The value as the line shows it: "(no value)", a "quoted" text, an entry's value followed by its
-// "text", or the display text of a number.
+// "text", or the display text of a number. A device's texts with their control characters escaped.
 std::string shownValue(const session::VariableView& v, std::string_view language) {
     if (v.value.isEmpty()) return "(no value)";
-    if (v.value.type() == platform::VarType::Bstr) return "\"" + v.value.text() + "\"";
+    if (v.value.type() == platform::VarType::Bstr) return "\"" + session::escapeControls(v.value.text()) + "\"";
     std::string shown = session::shownText(v, language);
     if (v.kind == TypeEnumerated || v.kind == TypeIndex || v.kind == TypeBitEnumerated) {
         std::string number = v.value.isNumeric() ? std::to_string(static_cast<long long>(v.value.number())) : "?";

@@ -170,7 +170,12 @@ Outcome writeUnitParameter(Device& device, const Command& command, ByteView requ
     const std::uint32_t before = device.unsignedValue(unit.name);
     device.store(unit.name, Bytes(unitBytes.begin(), unitBytes.end()));
     convertStoredValues(device, unit.name, before, device.unsignedValue(unit.name), value.name);
+    // A unit written as a parameter in its own right (select_distance_unit): what is stored in it
+    // is converted too.
+    const bool valueIsUnit = value.kind == Kind::Enumerated;
+    const std::uint32_t valueBefore = valueIsUnit ? device.unsignedValue(value.name) : 0;
     device.store(value.name, Bytes(valueBytes.begin(), valueBytes.end()));
+    if (valueIsUnit) convertStoredValues(device, value.name, valueBefore, device.unsignedValue(value.name));
     return succeeded(matrixReply(device, *position));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The HART-IP (version 1) message header: version, message type, message id, status, sequence
-// number and byte count (header included), the last two big-endian.
+// The HART-IP message header (versions 1 and 2 alike): version, message type, message id, status,
+// sequence number and byte count (header included), the last two big-endian.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,7 +8,8 @@
 
 namespace ddsim::hartip {
 
-inline constexpr std::uint8_t version = 1;
+inline constexpr std::uint8_t version = 1;        // plaintext sessions
+inline constexpr std::uint8_t secureVersion = 2;  // sessions over TLS or DTLS
 inline constexpr std::size_t headerSize = 8;
 
 namespace type {

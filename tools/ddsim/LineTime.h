@@ -14,6 +14,10 @@ constexpr std::chrono::microseconds characterTime(std::size_t characters) {
     return std::chrono::microseconds(static_cast<long long>(characters) * 11 * 1000000 / 1200);
 }
 
+// A frame whose next character does not come within this time broke off: the line allows one
+// character time between characters; a host's modem and a busy machine are given ten.
+inline constexpr std::chrono::microseconds interCharacterGap = characterTime(10);
+
 // A request frame and its reply frame (delimiter to checksum) on the loop, each with its
 // preambles, and the turnaround between them.
 constexpr std::chrono::microseconds exchangeTime(std::size_t requestFrame, std::size_t replyFrame) {

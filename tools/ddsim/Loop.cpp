@@ -46,7 +46,16 @@ Loop::~Loop() {
     ::close(master_);
 }
 
+void Loop::dropBrokenFrame() {
+    if ((preambles_ > 0 || !frame_.empty()) && Clock::now() - lastCharacter_ > interCharacterGap) {
+        preambles_ = 0;
+        frame_.clear();
+    }
+}
+
 std::optional<Bytes> Loop::take(std::uint8_t byte) {
+    dropBrokenFrame();
+    lastCharacter_ = Clock::now();
     if (frame_.empty()) {
         if (byte == preamble) {
             if (preambles_++ == 0) frameStart_ = Clock::now();
@@ -104,8 +113,13 @@ void Loop::serve(int stopFd) {
     Clock::time_point nextBurst = Clock::now() + period;
     for (;;) {
         // Burst mode may be switched on at any time, so the loop wakes for it every period.
-        const int timeout = static_cast<int>(std::max<long long>(
+        int timeout = static_cast<int>(std::max<long long>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(nextBurst - Clock::now()).count()));
+        // A frame being received is dropped once its next character is overdue.
+        if (preambles_ > 0 || !frame_.empty()) {
+            const auto gap = std::chrono::ceil<std::chrono::milliseconds>(interCharacterGap);
+            timeout = std::min(timeout, static_cast<int>(gap.count()));
+        }
         pollfd fds[2] = {{master_, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (::poll(fds, 2, timeout) < 0 && errno != EINTR) fail("poll");
         if (fds[1].revents & POLLIN) return;
@@ -116,6 +130,7 @@ void Loop::serve(int stopFd) {
                 if (std::optional<Bytes> request = take(buffer[i])) answer(*request);
             }
         }
+        dropBrokenFrame();
         // A burst frame goes out only while no request is arriving, in the line's own gap.
         if (Clock::now() >= nextBurst && frame_.empty() && preambles_ == 0) {
             for (Responder* device : devices_) {

@@ -36,6 +36,8 @@ public:
 private:
     // Takes received bytes; a whole request frame comes back once its checksum byte is in.
     std::optional<Bytes> take(std::uint8_t byte);
+    // Forgets a frame being received whose next character is overdue (it broke off).
+    void dropBrokenFrame();
     void answer(const Bytes& request);
     // Sends preambles and `frame`, at line speed with real timing, perhaps garbled by noise.
     void send(const Bytes& frame);
@@ -47,6 +49,7 @@ private:
     int preambles_ = 0;  // before the frame being received
     Bytes frame_;        // the frame being received, from its delimiter
     std::chrono::steady_clock::time_point frameStart_;  // its first preamble
+    std::chrono::steady_clock::time_point lastCharacter_;  // when its last character came
     std::size_t received_ = 0;  // characters of the last whole request, preambles included
     std::minstd_rand noise_{18};  // a fixed seed: a run garbles the same frames every time
 };

@@ -9,14 +9,18 @@
 #include <iostream>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "qbx/Version.h"
 #include "tools/ddsim/FactorySettings.h"
+#include "tools/ddsim/Gateway.h"
 #include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Options.h"
 #include "tools/ddsim/Responder.h"
 #include "tools/ddsim/Server.h"
+#include "tools/ddsim/Tls.h"
+#include "tools/ddsim/UdpServer.h"
 
 namespace {
 
@@ -79,20 +83,49 @@ int run(int argc, char** argv) {
         }
         return 0;
     }
-    ddsim::Device device = ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode);
-    if (options.burstCommand) device = ddsim::bursting(std::move(device), *options.burstCommand);
-    ddsim::Responder responder(std::move(device), options.faults, options.tank, std::chrono::milliseconds(options.restartMs));
-    ddsim::Server server(responder, {options.delayMs, options.line.realTiming},
-                         {options.maxSessions, options.maxIdleMs, options.line.burstPeriodMs});
+    std::unique_ptr<ddsim::PskServer> psk;
+    try {
+        if (options.psk) psk = std::make_unique<ddsim::PskServer>(*options.psk);
+    } catch (const ddsim::KeyFileError& e) {
+        std::cerr << "ddsim: " << e.what() << "\n";
+        return 2;
+    }
+    std::unique_ptr<ddsim::Responder> responder;
+    if (options.gateway != 0) {
+        responder = std::make_unique<ddsim::Gateway>(options.gateway, options.faults, options.subDeviceFaults, options.tank);
+    } else {
+        ddsim::Device device = ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode);
+        if (options.burstCommand) device = ddsim::bursting(std::move(device), *options.burstCommand);
+        responder = std::make_unique<ddsim::Responder>(std::move(device), options.faults, options.tank,
+                                                       std::chrono::milliseconds(options.restartMs));
+    }
+    const ddsim::ReplyTiming timing{options.delayMs, options.line.realTiming};
+    const ddsim::SessionLimits limits{options.maxSessions, options.maxIdleMs, options.line.burstPeriodMs};
+    ddsim::Server server(*responder, timing, limits, {psk.get(), !psk || options.allowPlaintext});
+    ddsim::UdpServer udp(*responder, timing, limits);
+    std::thread udpThread;
+    int code = 0;
     try {
         std::uint16_t port = server.listen(options.bindAddress, options.port);
+        if (options.udp) {
+            udp.listen(options.bindAddress, port);
+            udpThread = std::thread([&] {
+                try {
+                    udp.serve(stopPipe[0]);
+                } catch (const std::system_error& e) {
+                    std::cerr << "ddsim: " << e.what() << "\n";
+                }
+            });
+        }
         std::cout << "ddsim listening on " << options.bindAddress << ":" << port << std::endl;
         server.serve(stopPipe[0]);
     } catch (const std::system_error& e) {
         std::cerr << "ddsim: " << e.what() << "\n";
-        return 1;
+        requestStop(0);
+        code = 1;
     }
-    return 0;
+    if (udpThread.joinable()) udpThread.join();
+    return code;
 }
 
 }  // namespace

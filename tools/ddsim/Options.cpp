@@ -7,6 +7,8 @@
 #include <limits>
 #include <string_view>
 
+#include "tools/ddsim/Gateway.h"
+
 namespace ddsim {
 
 namespace {
@@ -44,6 +46,16 @@ bool isLoopback(const std::string& address) {
     return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
+// The faults that `--code` or `--drop` VALUE adds to: a sub-device's for "SUB/...", else the
+// device's (every sub-device's); and VALUE without the prefix.
+std::pair<Faults&, std::string> faultsFor(Options& options, const std::string& value, const std::string& option) {
+    const std::size_t slash = value.find('/');
+    if (slash == std::string::npos) return {options.faults, value};
+    const unsigned sub = number(value.substr(0, slash), Gateway::mostSubDevices, option);
+    if (sub == 0) throw UsageError(option + " " + value + ": sub-devices are numbered from 1");
+    return {options.subDeviceFaults[sub], value.substr(slash + 1)};
+}
+
 }  // namespace
 
 Options parseOptions(std::span<char* const> args) {
@@ -70,6 +82,14 @@ Options parseOptions(std::span<char* const> args) {
             options.serial = true;
             continue;
         }
+        if (option == "--udp") {
+            options.udp = true;
+            continue;
+        }
+        if (option == "--allow-plaintext") {
+            options.allowPlaintext = true;
+            continue;
+        }
         if (!option.starts_with("--")) throw UsageError("unexpected argument " + option + " (see ddsim --help)");
         if (at + 1 == args.size()) throw UsageError(option + " needs a value (see ddsim --help)");
         const std::string value = args[++at];
@@ -81,10 +101,11 @@ Options parseOptions(std::span<char* const> args) {
             if (::inet_pton(AF_INET, value.c_str(), &a) != 1) throw UsageError("--bind needs an IPv4 address");
             options.bindAddress = value;
         } else if (option == "--code") {
-            std::size_t eq = value.find('=');
+            auto [faults, rest] = faultsFor(options, value, option);
+            std::size_t eq = rest.find('=');
             if (eq == std::string::npos) throw UsageError("--code needs COMMAND=CODE");
-            auto command = static_cast<std::uint8_t>(number(value.substr(0, eq), byte, option));
-            options.faults.forcedCodes[command] = static_cast<std::uint8_t>(number(value.substr(eq + 1), byte, option));
+            auto command = static_cast<std::uint8_t>(number(rest.substr(0, eq), byte, option));
+            faults.forcedCodes[command] = static_cast<std::uint8_t>(number(rest.substr(eq + 1), byte, option));
         } else if (option == "--status") {
             options.faults.extraStatus = static_cast<std::uint8_t>(number(value, byte, option));
         } else if (option == "--delay") {
@@ -96,7 +117,8 @@ Options parseOptions(std::span<char* const> args) {
             options.maxIdleMs = number(value, std::numeric_limits<int>::max(), option);
             if (options.maxIdleMs == 0) throw UsageError("--max-idle needs a number from 1");
         } else if (option == "--drop") {
-            options.faults.droppedCommands.insert(static_cast<std::uint8_t>(number(value, byte, option)));
+            auto [faults, rest] = faultsFor(options, value, option);
+            faults.droppedCommands.insert(static_cast<std::uint8_t>(number(rest, byte, option)));
         } else if (option == "--drop-every") {
             options.faults.dropEvery = number(value, std::numeric_limits<unsigned>::max(), option);
             if (options.faults.dropEvery == 0) throw UsageError("--drop-every needs a number from 1");
@@ -123,6 +145,9 @@ Options parseOptions(std::span<char* const> args) {
         } else if (option == "--devices") {
             options.devices = number(value, 64, option);
             if (options.devices == 0) throw UsageError("--devices needs a number from 1 to 64");
+        } else if (option == "--gateway") {
+            options.gateway = number(value, Gateway::mostSubDevices, option);
+            if (options.gateway == 0) throw UsageError("--gateway needs a number from 1 to 256");
         } else if (option == "--burst") {
             options.burstCommand = static_cast<std::uint8_t>(number(value, byte, option));
         } else if (option == "--burst-period") {
@@ -137,6 +162,13 @@ Options parseOptions(std::span<char* const> args) {
                 throw UsageError("--noise needs a share of frames from 0 to 1");
             }
             options.line.noise = rate;
+        } else if (option == "--psk-identity") {
+            if (value.empty()) throw UsageError("--psk-identity needs an identity");
+            if (!options.psk) options.psk.emplace();
+            options.psk->identity = value;
+        } else if (option == "--psk-key-file") {
+            if (!options.psk) options.psk.emplace();
+            options.psk->keyFile = value;
         } else if (option == "--diagnostic") {
             options.diagnosticCode = static_cast<std::uint16_t>(number(value, 0xFFFF, option));
         } else {
@@ -145,6 +177,19 @@ Options parseOptions(std::span<char* const> args) {
     }
     const bool loopOption = options.devices != 1 || options.line.noise > 0;
     if (loopOption && !options.serial) throw UsageError("--devices and --noise need --serial");
+    if (options.psk && (options.psk->identity.empty() || options.psk->keyFile.empty())) {
+        throw UsageError("--psk-identity and --psk-key-file go together");
+    }
+    if (options.allowPlaintext && !options.psk) throw UsageError("--allow-plaintext needs --psk-identity");
+    if (options.psk && options.udp && !options.allowPlaintext) {
+        throw UsageError("--udp with a key needs --allow-plaintext: UDP sessions are plaintext only (no DTLS)");
+    }
+    if (options.serial && (options.udp || options.psk)) throw UsageError("--udp and --psk-identity are for HART-IP, not --serial");
+    if (options.gateway != 0 && options.serial) throw UsageError("--gateway is a HART-IP server's: not with --serial");
+    if (!options.subDeviceFaults.empty() && options.subDeviceFaults.rbegin()->first > options.gateway) {
+        throw UsageError("--code and --drop SUB/...: sub-device " + std::to_string(options.subDeviceFaults.rbegin()->first) +
+                         " needs --gateway with as many");
+    }
     // The device takes writes from anyone who reaches it, so it stays on loopback unless asked.
     if (!isLoopback(options.bindAddress) && !options.allowRemote) {
         throw UsageError("--bind " + options.bindAddress +
@@ -164,6 +209,11 @@ void printUsage(std::ostream& out) {
            "  --port N          TCP port (default 5094; 0: a free port)\n"
            "  --bind ADDR       IPv4 address to listen on (default 127.0.0.1)\n"
            "  --allow-remote    allow a --bind address outside 127.0.0.0/8\n"
+           "  --udp             HART-IP over UDP as well, on the same port number\n"
+           "  --psk-identity ID with --psk-key-file FILE (the key in hex, a file only its owner may\n"
+           "  --psk-key-file F  read): HART-IP version 2 over TLS with that pre-shared key; plaintext\n"
+           "                    sessions are refused unless --allow-plaintext\n"
+           "  --allow-plaintext with a key: plaintext (version 1) sessions as well\n"
            "  --code CMD=RC     answer command CMD with response code RC (repeatable); an error code\n"
            "                    leaves the command undone, a warning code (8, 14, ...) keeps its data\n"
            "  --status BYTE     device status bits to add to every reply (0x.. for hexadecimal)\n"
@@ -182,12 +232,17 @@ void printUsage(std::ostream& out) {
            "  --diagnostic N    the diagnostic code the device reports (0 to 65535)\n"
            "  --serial          on a HART loop behind a pseudo-terminal instead of HART-IP; the first\n"
            "                    line is \"ddsim on the loop at PATH\"\n"
+           "  --gateway N       an I/O system (gateway or multiplexer) with N sub-devices (1 to 256)\n"
+           "                    instead of the device: commands 74, 84 and 77; sub-device k on card\n"
+           "                    (k-1)/16, channel (k-1)%16, tag LT-(200+k), its own device id; every\n"
+           "                    eighth of another device type (tag XT-...)\n"
+           "                    --code SUB/CMD=RC and --drop SUB/CMD: faults of sub-device SUB alone\n"
            "  --devices N       N devices on the loop at polling addresses 0 to N-1 (default 1), each\n"
            "                    with its own state, device id and tag\n"
            "  --burst CMD       the device (on a loop the one at polling address 0) starts in burst\n"
            "                    mode with command CMD; commands 108 and 109 change that. A bursting\n"
            "                    device sends the command's reply unasked: on the loop as a burst frame,\n"
-           "                    over HART-IP as a publish message to every session\n"
+           "                    over HART-IP (TCP) as a publish message to every session\n"
            "  --burst-period MS every MS milliseconds (default 500, at least 10)\n"
            "  --restart-time MS a master reset (command 42) keeps the device silent for MS\n"
            "                    milliseconds (default 1500), then its first reply reports a cold start\n"

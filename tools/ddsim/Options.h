@@ -1,6 +1,7 @@
 #pragma once
 // The command line of ddsim.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -9,6 +10,7 @@
 
 #include "tools/ddsim/Loop.h"
 #include "tools/ddsim/Responder.h"
+#include "tools/ddsim/Tls.h"
 
 namespace ddsim {
 
@@ -23,11 +25,16 @@ struct Options {
     Bytes command48;                       // the first bytes of command 48's reply; empty: none given
     std::optional<std::uint16_t> diagnosticCode;
     TankOptions tank;
+    bool udp = false;     // HART-IP over UDP too, on the TCP port's number
+    std::optional<PskOptions> psk;  // version 2 over TLS with this key
+    bool allowPlaintext = false;    // with a key: plaintext sessions as well
     bool serial = false;  // on a loop behind a pseudo-terminal instead of HART-IP
     LineOptions line;
     unsigned devices = 1;  // on the loop, at polling addresses 0 to devices - 1
     std::optional<std::uint8_t> burstCommand;  // the (first) device starts in burst mode with this command
     unsigned restartMs = 1500;  // a master reset keeps the device silent this long
+    unsigned gateway = 0;  // over HART-IP: an I/O system with this many sub-devices; 0: the device itself
+    std::map<unsigned, Faults> subDeviceFaults;  // by sub-device, besides `faults`
     bool help = false;
     bool version = false;
 };

@@ -31,8 +31,9 @@ public:
     // reply reporting a cold start.
     Responder(Device device, Faults faults, TankOptions tank = {},
               std::chrono::milliseconds restartTime = std::chrono::milliseconds(1500));
+    virtual ~Responder() = default;
 
-    std::optional<Bytes> respond(ByteView frame);
+    virtual std::optional<Bytes> respond(ByteView frame);
     // A burst frame: the reply to command `command` at the device's long address, sent unasked,
     // with the burst frame's delimiter and the burst bit set. Nothing when the command fails.
     std::optional<Bytes> burst(std::uint8_t command);

@@ -12,18 +12,21 @@
 #include <vector>
 
 #include "tools/ddsim/Session.h"
+#include "tools/ddsim/Sockets.h"
 
 namespace ddsim {
 
 namespace {
 // How long accepting pauses when no descriptor is left for a new connection.
 constexpr int retryAfterMs = 100;
+// How long a client may take to open with its first byte, and for each step of a TLS handshake.
+constexpr int handshakeMs = 10000;
+constexpr std::uint8_t tlsHandshakeRecord = 0x16;
 
-[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 }  // namespace
 
-Server::Server(Responder& responder, ReplyTiming timing, SessionLimits limits)
-    : responder_(responder), timing_(timing), limits_(limits) {}
+Server::Server(Responder& responder, ReplyTiming timing, SessionLimits limits, Security security)
+    : responder_(responder), timing_(timing), limits_(limits), security_(security) {}
 
 Server::~Server() {
     for (Running& s : sessions_) s.thread.join();
@@ -31,23 +34,11 @@ Server::~Server() {
 }
 
 std::uint16_t Server::listen(const std::string& address, std::uint16_t port) {
+    socket_ = boundSocket(address, port, SOCK_STREAM);
     sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1) {
-        errno = EINVAL;
-        fail("not an IPv4 address: " + address);
-    }
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) fail("socket");
-    int yes = 1;
-    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-        fail("cannot bind " + address + ":" + std::to_string(port));
-    }
-    if (::listen(socket_, SOMAXCONN) != 0) fail("listen");
+    if (::listen(socket_, SOMAXCONN) != 0) failWithErrno("listen");
     socklen_t size = sizeof at;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&at), &size) != 0) fail("getsockname");
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&at), &size) != 0) failWithErrno("getsockname");
     return ntohs(at.sin_port);
 }
 
@@ -56,7 +47,7 @@ void Server::serve(int stopFd) {
         pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            fail("poll");
+            failWithErrno("poll");
         }
         if (fds[1].revents != 0) break;
         int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -75,9 +66,12 @@ void Server::serve(int stopFd) {
         auto handle = std::make_shared<SessionHandle>(connection);
         auto finished = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([this, connection, stopFd, handle, finished] {
-            Session(*handle, connection, responder_, stopFd, timing_, limits_.maxIdleMs,
-                    std::chrono::milliseconds(limits_.burstPeriodMs))
-                .run();
+            SslPtr tls;
+            if (secure(connection, stopFd, tls)) {
+                Session(*handle, connection, std::move(tls), responder_, stopFd, timing_, limits_.maxIdleMs,
+                        std::chrono::milliseconds(limits_.burstPeriodMs))
+                    .run();
+            }
             handle->close();
             *finished = true;
         });
@@ -100,6 +94,23 @@ void Server::endIdlestBeyondLimit() {
         });
         (*idlest)->end();
     }
+}
+
+bool Server::secure(int connection, int stopFd, SslPtr& tls) const {
+    if (!security_.psk) return true;
+    pollfd fds[] = {{connection, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    std::uint8_t first = 0;
+    if (::poll(fds, 2, handshakeMs) <= 0 || fds[1].revents != 0) return false;
+    if (::recv(connection, &first, 1, MSG_PEEK) != 1) return false;
+    if (first != tlsHandshakeRecord) return security_.allowPlaintext;
+    const timeval limit{handshakeMs / 1000, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    tls = security_.psk->acceptTls(connection);
+    const timeval none{};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    return tls != nullptr;
 }
 
 void Server::joinFinished() {

@@ -1,7 +1,9 @@
 #pragma once
 // The TCP side of the HART-IP server: listens on one address, runs one Session per connection on
 // its own thread, and ends them all when told to stop. It keeps at most `maxSessions`: a
-// connection beyond them closes the session whose client has been silent longest.
+// connection beyond them closes the session whose client has been silent longest. With a
+// pre-shared key, a connection that opens with a TLS handshake gets a version 2 session; one in
+// plaintext is closed unless plaintext is allowed.
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -11,6 +13,7 @@
 
 #include "tools/ddsim/LineTime.h"
 #include "tools/ddsim/Responder.h"
+#include "tools/ddsim/Tls.h"
 
 namespace ddsim {
 
@@ -20,11 +23,16 @@ struct SessionLimits {
     unsigned burstPeriodMs;  // between the publish messages of a device in burst mode
 };
 
+struct Security {
+    const PskServer* psk = nullptr;  // none: plaintext only
+    bool allowPlaintext = true;      // with a key: plaintext sessions too
+};
+
 class SessionHandle;
 
 class Server {
 public:
-    Server(Responder& responder, ReplyTiming timing, SessionLimits limits);
+    Server(Responder& responder, ReplyTiming timing, SessionLimits limits, Security security = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -45,10 +53,13 @@ private:
     };
     void joinFinished();
     void endIdlestBeyondLimit();
+    // The connection's TLS state after its handshake; nothing for plaintext. False: close it.
+    bool secure(int connection, int stopFd, SslPtr& tls) const;
 
     Responder& responder_;
     ReplyTiming timing_;
     SessionLimits limits_;
+    Security security_;
     int socket_ = -1;
     std::list<Running> sessions_;
 };

@@ -7,26 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "tools/ddsim/LineTime.h"
 
 namespace ddsim {
-
-namespace {
-
-// Until the client initiates a session, the connection may be idle this long.
-constexpr int inactivityBeforeInitiate = 60000;
-
-// Status values of HART-IP replies, as the HART response codes of the same meaning.
-constexpr std::uint8_t invalidSelection = 2;
-constexpr std::uint8_t setToNearest = 8;
-constexpr std::uint8_t tooFewDataBytes = 5;
-constexpr std::uint8_t accessRestricted = 16;
-constexpr std::uint8_t versionNotSupported = 14;
-
-constexpr std::size_t initiateBodySize = 5;  // master type, inactivity close time
-
-}  // namespace
 
 SessionHandle::SessionHandle(int socket) : socket_(socket), lastHeard_(std::chrono::steady_clock::now()) {}
 
@@ -57,11 +42,10 @@ void SessionHandle::close() {
     ending_ = true;
 }
 
-Session::Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, ReplyTiming timing,
+Session::Session(SessionHandle& handle, int socket, SslPtr tls, Responder& responder, int stopFd, ReplyTiming timing,
                  unsigned longestIdleMs, std::chrono::milliseconds burstPeriod)
-    : handle_(handle), socket_(socket), responder_(responder), stopFd_(stopFd), timing_(timing),
-      longestIdleMs_(longestIdleMs),
-      inactivityMs_(static_cast<int>(std::min<unsigned>(inactivityBeforeInitiate, longestIdleMs))),
+    : handle_(handle), socket_(socket), tls_(std::move(tls)), stopFd_(stopFd),
+      protocol_(responder, timing, longestIdleMs, tls_ ? hartip::secureVersion : hartip::version),
       burstPeriod_(burstPeriod), nextBurst_(std::chrono::steady_clock::now() + burstPeriod) {}
 
 void Session::run() {
@@ -71,65 +55,10 @@ void Session::run() {
         if (h.byteCount < hartip::headerSize) return;
         if (!receive(body, h.byteCount - hartip::headerSize)) return;
         handle_.heard();
-        if (!handle(h, body)) return;
-    }
-}
-
-bool Session::handle(const hartip::Header& h, ByteView body) {
-    if (h.type != hartip::type::request) return true;
-    if (h.version != hartip::version) {
-        // A client probing for a newer version learns ours from the answer, and may go on.
-        return send(hartip::message({.type = hartip::type::error, .id = h.id, .status = versionNotSupported,
-                                     .sequence = h.sequence},
-                                    {}));
-    }
-    hartip::Header reply{.type = hartip::type::response, .id = h.id, .sequence = h.sequence};
-    auto refuse = [&](std::uint8_t status) {
-        reply.type = hartip::type::nak;
-        reply.status = status;
-        return send(hartip::message(reply, {}));
-    };
-    switch (h.id) {
-        case hartip::id::sessionInitiate: {
-            if (body.size() < initiateBodySize) {
-                reply.status = tooFewDataBytes;
-                return send(hartip::message(reply, {}));
-            }
-            if (body[0] > 1) {  // neither secondary (0) nor primary (1) master
-                reply.status = invalidSelection;
-                return send(hartip::message(reply, {}));
-            }
-            // An inactivity time of 0 (none) or beyond the longest is set to the longest, and the
-            // reply says so with the time it set.
-            std::uint32_t ms = getUnsigned(body.subspan(1, 4));
-            Bytes granted(body.begin(), body.begin() + initiateBodySize);
-            if (ms == 0 || ms > longestIdleMs_) {
-                ms = longestIdleMs_;
-                reply.status = setToNearest;
-                granted = {body[0]};
-                putUnsigned(granted, ms, 4);
-            }
-            inactivityMs_ = static_cast<int>(ms);
-            initiated_ = true;
-            return send(hartip::message(reply, granted));
-        }
-        case hartip::id::sessionClose:
-            send(hartip::message(reply, {}));
-            return false;
-        case hartip::id::keepAlive:
-            if (!initiated_) return refuse(accessRestricted);
-            return send(hartip::message(reply, {}));
-        case hartip::id::passThrough: {
-            if (!initiated_) return refuse(accessRestricted);
-            std::optional<Bytes> frame = responder_.respond(body);
-            if (!frame) return true;
-            std::chrono::microseconds wait = std::chrono::milliseconds(timing_.delayMs);
-            if (timing_.loopTiming) wait += exchangeTime(body.size(), frame->size());
-            if (wait.count() != 0 && !waitOut(wait)) return false;
-            return send(hartip::message(reply, *frame));
-        }
-        default:
-            return refuse(invalidSelection);
+        std::optional<Answer> answer = protocol_.handle(h, body);
+        if (answer && answer->delay.count() != 0 && !waitOut(answer->delay)) return;
+        if (answer && !send(answer->message)) return;
+        if (protocol_.ended()) return;
     }
 }
 
@@ -137,45 +66,39 @@ bool Session::receive(Bytes& into, std::size_t size) {
     using Clock = std::chrono::steady_clock;
     into.resize(size);
     std::size_t got = 0;
-    Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(inactivityMs_);
+    Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(protocol_.inactivityMs());
     while (got < size) {
-        // Between messages of an initiated session the device may publish its burst frames.
-        const bool between = got == 0 && initiated_;
-        const Clock::time_point wake = between ? std::min(idleEnd, nextBurst_) : idleEnd;
-        const auto wait = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count());
-        pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        int ready = ::poll(fds, 2, static_cast<int>(wait));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0 && between && Clock::now() >= nextBurst_ && Clock::now() < idleEnd) {
-            if (!publish()) return false;
-            continue;
+        if (!tls_ || SSL_pending(tls_.get()) == 0) {
+            // Between messages the device may publish its burst frames.
+            const bool between = got == 0;
+            const Clock::time_point wake = between ? std::min(idleEnd, nextBurst_) : idleEnd;
+            const auto wait = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count());
+            pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+            int ready = ::poll(fds, 2, static_cast<int>(wait));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0 && between && Clock::now() >= nextBurst_ && Clock::now() < idleEnd) {
+                nextBurst_ = Clock::now() + burstPeriod_;
+                if (std::optional<Bytes> message = protocol_.published(); message && !send(*message)) return false;
+                continue;
+            }
+            if (ready == 0 && Clock::now() < idleEnd) continue;
+            if (ready <= 0 || fds[1].revents != 0) return false;  // idle, or the server stops
         }
-        if (ready == 0 && Clock::now() < idleEnd) continue;
-        if (ready <= 0 || fds[1].revents != 0) return false;  // idle, or the server stops
-        ssize_t n = ::recv(socket_, into.data() + got, size - got, 0);
+        ssize_t n = tls_ ? SSL_read(tls_.get(), into.data() + got, static_cast<int>(size - got))
+                         : ::recv(socket_, into.data() + got, size - got, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
-        idleEnd = Clock::now() + std::chrono::milliseconds(inactivityMs_);
+        idleEnd = Clock::now() + std::chrono::milliseconds(protocol_.inactivityMs());
     }
     return true;
-}
-
-bool Session::publish() {
-    nextBurst_ = std::chrono::steady_clock::now() + burstPeriod_;
-    std::optional<std::uint8_t> command = responder_.burstCommand();
-    if (!command) return true;
-    std::optional<Bytes> frame = responder_.burst(*command);
-    if (!frame) return true;
-    return send(hartip::message({.type = hartip::type::publish, .id = hartip::id::passThrough,
-                                 .sequence = publishSequence_++},
-                                *frame));
 }
 
 bool Session::send(const Bytes& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        ssize_t n = tls_ ? SSL_write(tls_.get(), bytes.data() + sent, static_cast<int>(bytes.size() - sent))
+                         : ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);

@@ -1,7 +1,7 @@
 #pragma once
-// One HART-IP connection: session initiate, keep alive, pass-through of HART frames to the
-// Responder, session close, the close of an idle session after its inactivity time, and while the
-// device is in burst mode its burst frames published to the session between its requests.
+// One HART-IP connection, plain or TLS: its messages go to a SessionProtocol, an idle session is
+// closed after its inactivity time, and while the device is in burst mode its burst frames are
+// published to the session between its requests.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -10,6 +10,8 @@
 #include "tools/ddsim/HartIp.h"
 #include "tools/ddsim/LineTime.h"
 #include "tools/ddsim/Responder.h"
+#include "tools/ddsim/SessionProtocol.h"
+#include "tools/ddsim/Tls.h"
 
 namespace ddsim {
 
@@ -39,10 +41,9 @@ private:
 
 class Session {
 public:
-    // `stopFd` becomes readable when the server stops; `timing` delays every HART reply. The
-    // session closes after `longestIdleMs` without a message, whatever inactivity time its client
-    // asks for (0 included).
-    Session(SessionHandle& handle, int socket, Responder& responder, int stopFd, ReplyTiming timing,
+    // `stopFd` becomes readable when the server stops; `tls` is the connection's TLS state, or
+    // nothing for a plaintext session; `burstPeriod` lies between the publish messages.
+    Session(SessionHandle& handle, int socket, SslPtr tls, Responder& responder, int stopFd, ReplyTiming timing,
             unsigned longestIdleMs, std::chrono::milliseconds burstPeriod);
 
     // Serves the connection until the client closes the session or the connection, the session is
@@ -53,22 +54,14 @@ private:
     bool receive(Bytes& into, std::size_t size);
     bool send(const Bytes& bytes);
     bool waitOut(std::chrono::microseconds time);
-    bool handle(const hartip::Header& header, ByteView body);
-    // The device's burst frame as a publish message, when burst mode is on; false when the
-    // connection broke.
-    bool publish();
 
     SessionHandle& handle_;
     int socket_;
-    Responder& responder_;
+    SslPtr tls_;
     int stopFd_;
-    ReplyTiming timing_;
-    unsigned longestIdleMs_;
-    bool initiated_ = false;
-    int inactivityMs_;
+    SessionProtocol protocol_;
     std::chrono::milliseconds burstPeriod_;
     std::chrono::steady_clock::time_point nextBurst_;
-    std::uint16_t publishSequence_ = 0;
 };
 
 }  // namespace ddsim

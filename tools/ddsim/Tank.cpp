@@ -49,11 +49,15 @@ double Tank::level(const Device& device, Clock::time_point now) {
 void Tank::update(Device& device, Clock::time_point now) {
     const std::uint32_t simulation = device.unsignedValue("simulation_mode");
     const bool moving = options_.fillRate > 0 || options_.drainRate > 0 || options_.noise > 0;
+    bool left = false;  // simulation ended since the last update: the process is measured again
     if ((simulation != simulationOff) != simulating_) {
+        left = simulating_;
         simulating_ = simulation != simulationOff;
         setBit(device, "xmtr_specific_status_1", simulationActive, simulating_);
+        // Current simulation starts where the output is, not at 0 mA.
+        if (simulation == simulateCurrent) device.setFloat("simulation_value", getFloat(device.value("output_current")));
     }
-    if (!moving && !options_.echoLoss && simulation == simulationOff) return;
+    if (!moving && !options_.echoLoss && simulation == simulationOff && !left) return;
 
     const double empty = getFloat(device.value("empty_value"));
     const double span = empty - getFloat(device.value("full_value"));

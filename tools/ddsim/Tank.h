@@ -24,7 +24,8 @@ public:
 
     // Moves the level to `now` and stores what the device measures, from its configuration: empty
     // and full calibration (distances), the units, the loop current's fixed mode and simulation
-    // mode. A still tank with an echo and no simulation leaves the stored values alone.
+    // mode. A still tank with an echo and no simulation leaves the stored values alone; leaving
+    // simulation returns them to the process, entering current simulation starts at the present current.
     void update(Device& device, Clock::time_point now);
 
 private:

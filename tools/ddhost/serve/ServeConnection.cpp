@@ -30,14 +30,18 @@ void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link) {
         releaseHostOnTheWire(*link);
         // The page starts from the device's values, and a write carries the ones that go along
         // with it (the unit of a matrix parameter, the texts of a tag).
-        link->upload();
+        live_->states.record(host_, link->upload());
         logged_->target(link);
         link_ = link;
         live_->device = true;
     }
     link->setProgress(nullptr);
     connectionState("online");
-    link->setConnectionListener([this](hart::ConnectionState state) { connectionState(hart::connectionStateName(state)); });
+    link->setConnectionListener([this](hart::ConnectionState state) {
+        // What the host holds of a device it lost contact with may have changed since.
+        if (state != hart::ConnectionState::Online) live_->states.allStale();
+        connectionState(hart::connectionStateName(state));
+    });
 }
 
 Reply ServeHost::connection() {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "session/Dataset.h"
+#include "session/DatasetDownload.h"
 #include "session/Language.h"
 #include "session/MenuPlaces.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
@@ -12,14 +13,19 @@ namespace ddhost::serve {
 
 using namespace QBXHartComps;
 
-Reply ServeHost::dataset() {
-    HostLock lock(*this);
-    const auto identity = link_ ? link_->identity() : std::nullopt;
-    if (!identity) return {409, {{"error", "no device has been identified: there is no configuration to save"}}};
-    session::Dataset d = session::captureDataset(host_, "en");
-    d.component = session::DatasetComponent{information_->DeviceName(), information_->ManufacturerName(),
-                                            information_->GetLocalVersion(), identity->manufacturer,
-                                            identity->deviceType, identity->deviceRevision};
+namespace {
+
+// The live host's configuration as a dataset of the device `identity` names. The live values
+// came from the device at times the host does not keep.
+session::Dataset liveDataset(QBXHartComps::memory::Host& host, IKernelInformation& information,
+                             const hart::DeviceIdentity& identity, const std::string& language) {
+    session::Dataset d = session::captureDataset(host, language, "device");
+    d.component = session::DatasetComponent{information.DeviceName(), information.ManufacturerName(),
+                                            information.GetLocalVersion(), identity.manufacturer,
+                                            identity.deviceType, identity.deviceRevision};
+    d.device.manufacturerId = identity.manufacturer;
+    d.device.deviceType = identity.deviceType;
+    d.device.deviceRevision = identity.deviceRevision;
     auto text = [&](const char* name) {
         auto it = d.configuration.find(name);
         if (it == d.configuration.end()) it = d.snapshot.find(name);
@@ -27,6 +33,45 @@ Reply ServeHost::dataset() {
     };
     d.device.deviceId = text("device_id");
     d.device.tag = text("tag");
+    return d;
+}
+
+std::string_view verdictName(session::IdentityVerdict verdict) {
+    switch (verdict) {
+        case session::IdentityVerdict::Same: return "same";
+        case session::IdentityVerdict::Noted: return "noted";
+        case session::IdentityVerdict::OtherDevice: return "otherDevice";
+        case session::IdentityVerdict::Refused: return "refused";
+    }
+    return "refused";
+}
+
+// Keeps the configuration values of an offline host while a file's values stand in it, and puts
+// them back when it goes out of scope.
+class KeptValues {
+public:
+    explicit KeptValues(QBXHartComps::memory::Host& host) : host_(host) {
+        for (const session::ConfigurationVariable& c : session::configurationVariables(host))
+            values_.emplace_back(c.name, host.value(c.name));
+    }
+    ~KeptValues() {
+        for (const auto& [name, value] : values_) host_.setValue(name, value);
+    }
+    KeptValues(const KeptValues&) = delete;
+    KeptValues& operator=(const KeptValues&) = delete;
+
+private:
+    QBXHartComps::memory::Host& host_;
+    std::vector<std::pair<std::string, platform::Variant>> values_;
+};
+
+}  // namespace
+
+Reply ServeHost::dataset() {
+    HostLock lock(*this);
+    const auto identity = link_ ? link_->identity() : std::nullopt;
+    if (!identity) return {409, {{"error", "no device has been identified: there is no configuration to save"}}};
+    session::Dataset d = liveDataset(host_, *information_, *identity, "en");
     d.device.when = session::utcNow();
     d.device.host = "ddhost serve";
     return {200, session::datasetJson(d)};
@@ -36,16 +81,39 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
     HostLock lock(*this);
     const auto identity = link_ ? link_->identity() : std::nullopt;
     if (!identity) return {409, {{"error", "no device has been identified: there is nothing to compare with"}}};
+    Values* fileValues = valuesOf(Dataset::Offline);
+    if (!fileValues) return {409, {{"error", "this server keeps no host to check a file in"}}};
     session::DatasetComponent expected;
     expected.manufacturerId = identity->manufacturer;
     expected.deviceType = identity->deviceType;
+    expected.deviceRevision = identity->deviceRevision;
     session::Dataset wanted;
     try {
         wanted = session::parseDataset(file, expected);
     } catch (const session::DatasetError& e) {
         return {422, {{"error", e.what()}}};
     }
-    const session::Dataset current = session::captureDataset(host_, language);
+    const session::Dataset current = liveDataset(host_, *information_, *identity, language);
+    const session::IdentityCheck sameDevice = session::compareIdentity(wanted.device, current.device);
+    // Planned in the file's own context, in the offline host, whose values are kept meanwhile.
+    session::DownloadPlan plan;
+    try {
+        QBXHartComps::memory::Host& context = fileValues->host;
+        context.makeCurrent();
+        KeptValues kept(context);
+        plan = session::planDownload(context, wanted, current, language);
+    } catch (const session::DatasetError& e) {
+        host_.makeCurrent();
+        return {422, {{"error", e.what()}}};
+    }
+    host_.makeCurrent();
+    if (!plan.refused.empty()) {
+        nlohmann::json refused = nlohmann::json::array();
+        for (const auto& r : plan.refused) refused.push_back({{"name", r.name}, {"value", r.value}, {"message", r.message}});
+        return {422, {{"error", std::to_string(plan.refused.size()) + " values the write policy refuses: " +
+                                    session::refusalsText(plan.refused)},
+                      {"refused", refused}}};
+    }
     auto shown = [](const std::optional<session::DatasetValue>& v) -> nlohmann::json {
         if (!v) return nullptr;
         return v->unit.empty() ? v->text : v->text + " " + v->unit;
@@ -81,7 +149,18 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
                                {"device", shown(d.right)},
                                {"value", d.left ? d.left->value : nlohmann::json()}});
     }
-    return {200, {{"differences", differences}}};
+    nlohmann::json steps = nlohmann::json::array();
+    for (const session::DownloadStep& step : plan.steps) {
+        steps.push_back({{"name", step.variable.name},
+                         {"label", step.label},
+                         {"value", step.wanted.value},
+                         {"file", shown(step.wanted)},
+                         {"device", shown(step.now.value.is_null() ? std::nullopt : std::optional(step.now))},
+                         {"unitChangedBy", step.unitChangedBy}});
+    }
+    return {200, {{"differences", differences},
+                  {"identity", {{"verdict", verdictName(sameDevice.verdict)}, {"differences", sameDevice.differences}}},
+                  {"plan", steps}}};
 }
 
 }  // namespace ddhost::serve

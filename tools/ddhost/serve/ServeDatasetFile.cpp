@@ -5,6 +5,21 @@
 
 namespace ddhost::serve {
 
+namespace {
+
+std::string refusedText(const std::vector<session::DatasetRefusal>& refused) {
+    return std::to_string(refused.size()) + " value" + (refused.size() == 1 ? "" : "s") +
+           " the write policy refuses: " + session::refusalsText(refused);
+}
+
+nlohmann::json refusedJson(const std::vector<session::DatasetRefusal>& refused) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const session::DatasetRefusal& r : refused) out.push_back({{"name", r.name}, {"value", r.value}, {"message", r.message}});
+    return out;
+}
+
+}  // namespace
+
 // What the offline host's values are saved with: the file they were opened from, if the server
 // was started with one, and the dataset as opened (its device, snapshot and values left empty).
 struct ServeHost::OfflineFile {
@@ -27,8 +42,11 @@ void ServeHost::offlineFile(const session::DatasetComponent& component, std::opt
     Values* values = valuesOf(Dataset::Offline);
     if (!values) throw std::logic_error("serve: the offline dataset needs a host of its own");
     HostLock lock(*this, values->host);
+    if (opened) {
+        if (auto refused = session::refusedValues(values->host, *opened); !refused.empty())
+            throw session::DatasetError(refusedText(refused));
+    }
     offlineFile_ = std::make_shared<OfflineFile>(OfflineFile{component, std::move(file), opened.value_or(session::Dataset{})});
-    if (opened) session::applyDataset(values->host, *opened);
 }
 
 Reply ServeHost::offlineDataset() {
@@ -47,7 +65,12 @@ Reply ServeHost::openDataset(const std::string& text) {
     try {
         opened = session::parseDataset(text, offlineFile_->component);
         HostLock lock(*this, values->host);
-        session::applyDataset(values->host, opened);
+        // Checked in the file's own context; a file refused leaves the offline dataset as it was.
+        const session::Dataset kept = offlineFile_->now(values->host);
+        if (auto refused = session::refusedValues(values->host, opened); !refused.empty()) {
+            session::applyDataset(values->host, kept);
+            return {422, {{"error", refusedText(refused) + "; nothing was changed"}, {"refused", refusedJson(refused)}}};
+        }
         // The server's own file stays as it is: what was opened here is saved by the browser.
         offlineFile_->file.reset();
         offlineFile_->opened = opened;

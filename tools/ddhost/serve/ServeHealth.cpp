@@ -60,8 +60,11 @@ Reply ServeHost::health(const std::string& language) {
                           {"text", entry.value("text", "")},
                           {"unit", entry.value("unit", "")}});
     }
-    json body = {{"health", session::severityName(health.summary)}, {"conditions", std::move(conditions)},
-                 {"header", std::move(header)}};
+    // The status bytes say nothing of a device that is not there, or that is not answering now.
+    std::string summary(session::severityName(health.summary));
+    if (!link_) summary = "not-connected";
+    else if (failed || connection().body["state"] != "online") summary = "unknown";
+    json body = {{"health", summary}, {"conditions", std::move(conditions)}, {"header", std::move(header)}};
     if (failed) body["error"] = *failed;
     return {200, std::move(body)};
 }

@@ -1,7 +1,5 @@
 #include "tools/ddhost/serve/ServeHost.h"
 
-#include <algorithm>
-
 #include "tools/ddhost/serve/ServeHostParts.h"
 
 namespace ddhost::serve {
@@ -9,40 +7,6 @@ namespace ddhost::serve {
 using namespace QBXHartComps;
 using namespace QBXHartComps::memory;
 using nlohmann::json;
-using session::nameOf;
-
-namespace {
-
-void addRefreshed(std::vector<std::string>& items, const std::string& item) {
-    if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
-}
-
-// Learns which items each refresh relation's right side refreshes, and which values each unit
-// variable's change makes stale: a device converts what it stores in a unit when the unit changes.
-void learnRefreshes(Host& host, std::map<std::string, std::vector<std::string>>& refreshes) {
-    for (const Ptr<ItemView>& view : host.registered()) {
-        if (auto* unit = dynamic_cast<UnitRelationDefinitionObject*>(view.get())) {
-            host.compute(nameOf(unit->reference));
-            auto* dependents = state<RelationItemListObject>(unit->dependents);
-            if (!dependents || !unit->unitVariable || !*unit->unitVariable) continue;
-            std::vector<std::string>& items = refreshes[nameOf(*unit->unitVariable)];
-            for (const auto& d : dependents->items) addRefreshed(items, nameOf(d));
-            continue;
-        }
-        auto* refresh = dynamic_cast<RefreshRelationDefinitionObject*>(view.get());
-        if (!refresh) continue;
-        host.compute(nameOf(refresh->reference));
-        auto* left = state<RelationItemListObject>(refresh->left);
-        auto* right = state<RelationItemListObject>(refresh->right);
-        if (!left || !right) continue;
-        for (const auto& r : right->items) {
-            std::vector<std::string>& items = refreshes[nameOf(r)];
-            for (const auto& l : left->items) addRefreshed(items, nameOf(l));
-        }
-    }
-}
-
-}  // namespace
 
 Int32 ServeHost::LoggedDevice::transact(Int16 number, const Ptr<CommandDefinition>& definition) {
     auto named = host_.commandNumbers.find(number);
@@ -83,7 +47,7 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
         logged_ = std::make_shared<LoggedDevice>(*this, host_.state(), std::move(device));
         host_.connect(logged_);
         live_ = std::make_unique<Values>(host_, link_ != nullptr);
-        learnRefreshes(host_, live_->refreshes);
+        live_->refreshes = session::learnRefreshes(host_);
         if (link_) releaseHostOnTheWire(*link_);
     }
     if (offline) {
@@ -92,7 +56,7 @@ ServeHost::ServeHost(Host& host, Ptr<IKernelInformation> information, std::share
         offline->clearCalls();
         offline->connect(nullptr);  // the host's own answers: the offline dataset reaches no device
         offline_ = std::make_unique<Values>(*offline, false);
-        learnRefreshes(*offline, offline_->refreshes);
+        offline_->refreshes = session::learnRefreshes(*offline);
     }
 }
 

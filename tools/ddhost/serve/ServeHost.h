@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostlib/HartLink.h"
+#include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
 #include "session/Dataset.h"
 #include "session/MethodRun.h"
@@ -126,7 +126,8 @@ public:
     Reply trendHistory(const std::string& language, std::int64_t window, std::size_t points);
     // The device's health from the status the host holds (every reply's status byte, and command
     // 48 as the trend and the refresh read it), answered without waiting for the device:
-    // {"health": "ok" | "warning" | "failure", "conditions": [{"variable", "bit", "severity", "text"}],
+    // {"health": "ok" | "warning" | "failure" | "not-connected" (no device) | "unknown" (the link is
+    //  lost or the status read failed), "conditions": [{"variable", "bit", "severity", "text"}],
     //  "header": [menu_Header's variables: {"name", "label", "text", "unit"}], "error" when the read failed}.
     Reply health(const std::string& language);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "session/Refreshes.h"
+#include "session/ValueState.h"
 #include "tools/ddhost/serve/ServeHost.h"
 
 namespace ddhost::serve {
@@ -50,13 +52,14 @@ private:
     std::shared_ptr<QBXHartComps::memory::Device> device_;
 };
 
-// One dataset: its host, the read view of it and its refresh relations.
+// One dataset: its host, the read view of it, where its values came from and its refresh relations.
 struct ServeHost::Values {
     Values(QBXHartComps::memory::Host& host, bool device) : host(host), view(host), device(device) {}
     QBXHartComps::memory::Host& host;
     session::ReadView view;
     bool device;  // a device stands behind these values
-    std::map<std::string, std::vector<std::string>> refreshes;  // right-side variable or unit -> items it refreshes
+    session::ValueStore states;
+    session::Refreshes refreshes;
 };
 
 // A method run's outcome with the response codes it reported.

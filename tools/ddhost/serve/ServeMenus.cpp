@@ -60,6 +60,7 @@ json ServeHost::variableEntry(Values& values, const std::string& name, const std
     try {
         session::VariableView v = values.view.variable(name);
         json entry = variableJson(v, language, values.view.unit(v, language));
+        entry.update(session::valueStateJson(v.value, values.states.state(name)));
         entry["kind"] = "variable";
         return entry;
     } catch (const std::exception& e) {

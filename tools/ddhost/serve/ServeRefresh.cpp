@@ -50,10 +50,13 @@ Reply ServeHost::refreshedMenu(const std::string& name, const std::string& langu
         HostLock lock(*this);
         bool away = false;
         try {
-            for (const hart::Exchange& exchange : link_->read(variable)) current.insert(exchange.updated.begin(), exchange.updated.end());
+            const std::vector<hart::Exchange> exchanges = link_->read(variable);
+            live_->states.record(host_, exchanges);
+            for (const hart::Exchange& exchange : exchanges) current.insert(exchange.updated.begin(), exchange.updated.end());
         } catch (const hart::NotCarriedError&) {
             // A value that no read command carries stays as the host holds it.
         } catch (const hart::LinkError&) {
+            live_->states.bad({variable});
             away = true;  // the connection's state says so, and the values are stale
         }
         // Polled like the trend: the server's own log does not list these reads.

@@ -7,6 +7,7 @@
 
 #include "session/Dataset.h"
 #include "session/Language.h"
+#include "session/Messages.h"
 #include "session/ReadView.h"
 #include "tools/ddhost/serve/ServeBitmap.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
@@ -61,11 +62,17 @@ td { border-bottom: 1px solid #ccc; padding: 0.1em 0.4em; vertical-align: top; }
 td.value { text-align: right; white-space: nowrap; }
 tr { break-inside: avoid; }
 @media print {
-  @page { size: A4; margin: 15mm 15mm 18mm;
-          @bottom-center { content: "Page " counter(page) " of " counter(pages); font-size: 9pt; } }
+  @page { size: A4; margin: 15mm 15mm 18mm; }
   body { max-width: none; }
 }
 )";
+
+// The page's footer, "Page N of M" in `language`, as a CSS string with the page counters.
+std::string pageFooter(std::string_view language) {
+    std::string text = "\"" + session::message("report.page", language, {{"page", "\" counter(page) \""},
+                                                                          {"pages", "\" counter(pages) \""}}) + "\"";
+    return "@media print { @page { @bottom-center { content: " + text + "; font-size: 9pt; } } }\n";
+}
 
 // The menu tree from one menu down, as nested sections with a table of variables each.
 class MenuTree {
@@ -166,26 +173,28 @@ std::string configurationReport(Host& host, IKernelInformation& info, std::strin
     }
     const std::string tag = shown(host, "tag", language);
     out << "<!DOCTYPE html>\n<html lang=\"" << escaped(language) << "\"><head><meta charset=\"utf-8\"><title>"
-        << escaped(tag + " " + deviceName) << "</title><style>" << kStyle << "</style></head><body>\n";
+        << escaped(tag + " " + deviceName) << "</title><style>" << kStyle << pageFooter(language)
+        << "</style></head><body>\n";
     out << "<header>" << icon << "<h1>" << escaped(deviceName) << "</h1></header>\n<dl class=\"identity\">\n";
     const std::pair<const char*, std::string> fields[] = {
-        {"Tag", tag},
-        {"Descriptor", shown(host, "descriptor", language)},
-        {"Device id", shown(host, "device_id", language)},
-        {"Manufacturer", info.ManufacturerName()},
-        {"Device revision", shown(host, "transmitter_revision", language)},
-        {"Software revision", shown(host, "software_revision", language)},
-        {"Hardware revision", shown(host, "hardware_revision", language)},
-        {"Universal revision", shown(host, "universal_revision", language)},
-        {"Description version", info.GetLocalVersion()},
-        {"Date", session::utcNow()},
-        {"Host", std::string(program) + " on " + hostName()},
-        {"Source", std::string(source)},
+        {"report.tag", tag},
+        {"report.descriptor", shown(host, "descriptor", language)},
+        {"report.deviceId", shown(host, "device_id", language)},
+        {"report.manufacturer", info.ManufacturerName()},
+        {"report.deviceRevision", shown(host, "transmitter_revision", language)},
+        {"report.softwareRevision", shown(host, "software_revision", language)},
+        {"report.hardwareRevision", shown(host, "hardware_revision", language)},
+        {"report.universalRevision", shown(host, "universal_revision", language)},
+        {"report.descriptionVersion", info.GetLocalVersion()},
+        {"report.date", session::utcNow()},
+        {"report.host", session::message("report.hostOn", language, {{"program", std::string(program)}, {"machine", hostName()}})},
+        {"report.source", std::string(source)},
     };
-    for (const auto& [name, value] : fields) out << "<dt>" << name << "</dt><dd>" << escaped(value) << "</dd>\n";
+    for (const auto& [key, value] : fields)
+        out << "<dt>" << escaped(std::string(session::message(key, language))) << "</dt><dd>" << escaped(value) << "</dd>\n";
     out << "</dl>\n";
     MenuTree(host, language, out).menu("root_menu", 0);
-    out << "<section><h2>Status</h2><table>\n";
+    out << "<section><h2>" << escaped(std::string(session::message("report.status", language))) << "</h2><table>\n";
     for (const char* name : {"device_status", "diagnostic_code", "last_diagnostic", "tank_status", "xmtr_specific_status_0",
                              "xmtr_specific_status_1", "xmtr_specific_status_2"}) {
         const std::string value = shown(host, name, language);
@@ -201,7 +210,9 @@ std::string configurationReport(Host& host, IKernelInformation& info, std::strin
 
 std::string ServeHost::report(const std::string& language) {
     HostLock lock(*this);
-    return configurationReport(host_, *information_, link_ ? "the device" : "the host's values", "ddhost serve", language);
+    return configurationReport(host_, *information_,
+                               session::message(link_ ? "report.sourceDevice" : "report.sourceHost", language),
+                               "ddhost serve", language);
 }
 
 }  // namespace ddhost::serve

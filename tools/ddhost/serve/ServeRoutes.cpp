@@ -320,17 +320,21 @@ const Route kRoutes[] = {
      "the live host's configuration as a dataset file (the format of `ddhost save`); 409 without an identified device",
      dataset},
     {"POST", "/api/dataset/compare", Access::Change,
-     "`?lang=`, a dataset file: `{differences: [{name, label, file, device, value}]}`: the configuration values in "
-     "which the file and the device differ, units first, with units and the file's value to write; 422 `{error}` for "
-     "a file refused as `download` refuses it, 409 without an identified device",
+     "`?lang=`, a dataset file: `{differences: [{name, label, file, device, value}], identity: {verdict, "
+     "differences}, plan: [{name, label, value, file, device, unitChangedBy}]}`: the configuration values in which the "
+     "file and the device differ, units first; whose file it is (`verdict` `same`, `noted` for another tag, "
+     "`otherDevice` for another device id, `refused` for another manufacturer or device type, each difference "
+     "named); the download's plan, made in the file's own context as `ddhost download` makes it; 422 `{error, "
+     "refused?}` for a file refused as `download` refuses it, 409 without an identified device or an offline host",
      compareDataset},
     {"GET", "/api/dataset/offline", Access::Read,
      "`{file, dataset}`: the offline dataset as a dataset file, and the server's file it is saved to (`--dataset`), "
      "else null",
      offlineDataset},
     {"POST", "/api/dataset/offline", Access::Change,
-     "a dataset file, which becomes the offline dataset: 200 `{values}`, the number of values it gives; 422 `{error}` "
-     "for a file refused, nothing changed",
+     "a dataset file, which becomes the offline dataset: 200 `{values}`, the number of values it gives; 422 `{error, "
+     "refused?}` for a file refused (read as `download` reads it, each value the write policy refuses in `refused`), "
+     "nothing changed",
      openDataset},
     {"POST", "/api/dataset/offline/save", Access::Change,
      "`{}`: writes the offline dataset to the server's file: 200 `{file}`; 409 when it has none (started without "

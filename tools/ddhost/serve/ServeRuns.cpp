@@ -1,6 +1,6 @@
 // ServeHost: method runs on the worker thread, and their abort.
-#include "hostlib/HartFrame.h"
-#include "hostlib/HartTransport.h"
+#include "wire/HartFrame.h"
+#include "wire/HartTransport.h"
 #include "tools/ddhost/serve/ServeHostParts.h"
 
 namespace ddhost::serve {
@@ -39,6 +39,11 @@ Reply ServeHost::startRun(const std::string& name, Dataset dataset) {
         std::optional<DeviceQueue::Turn> turn;
         if (dataset == Dataset::Live) turn.emplace(device_.user());
         HostLock lock(*this, values->host);
+        // Whatever the run did to the device, the values it did not read back may be out of date.
+        struct MarkStale {
+            Values& values;
+            ~MarkStale() { if (values.device) values.states.allStale(); }
+        } markStale{*values};
         return runLogged(values->host, name, "button").outcome;
     });
     if (!run) return {409, errorBody("a method is running")};

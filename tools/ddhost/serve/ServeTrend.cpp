@@ -58,10 +58,11 @@ bool ServeHost::sampleTrend() {
         }
         HostLock lock(*this);
         try {
-            link_->read(name);
+            live_->states.record(host_, link_->read(name));
         } catch (const hart::NotCarriedError& x) {
             failed[name] = x.what();
         } catch (const std::exception& x) {
+            live_->states.bad({name});
             failed[name] = x.what();
             notAnswering = "not read: the device did not answer the read of " + name;
         }

@@ -55,12 +55,17 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
         log_.add({{"kind", "write"}, {"variable", name}, {"value", value}, {"offline", offline}});
         session::WriteChannel channel;
         channel.link = values->device ? link_.get() : nullptr;
-        channel.exchanged = [this](const hart::Exchange& e) { logExchange(e); };
+        channel.exchanged = [this, values](const hart::Exchange& e) {
+            logExchange(e);
+            values->states.record(values->host, {e});
+        };
         channel.runMethod = [&](const std::string& method) {
             activities_.rename("write " + name + ": " + method);
             return runLogged(values->host, method, "post-edit of " + name);
         };
         outcome = session::writeVariable(values->host, name, value, channel);
+        if (!outcome.valueKnown) values->states.bad({name});
+        if (offline && outcome.status == WriteStatus::Written) values->states.edited(name);
 
         json entry = {{"kind", session::statusName(outcome.status)}, {"variable", name}, {"message", outcome.message}};
         if (outcome.rejection) entry["reason"] = outcome.rejection->reason;
@@ -115,6 +120,7 @@ ServeHost::Refreshed ServeHost::refresh(Values& values, const std::string& varia
 bool ServeHost::readFromDevice(const std::string& name) {
     try {
         const std::vector<hart::Exchange> exchanges = link_->read(name);
+        live_->states.record(host_, exchanges);
         bool answered = true;
         for (const hart::Exchange& e : exchanges) {
             logExchange(e);
@@ -123,6 +129,7 @@ bool ServeHost::readFromDevice(const std::string& name) {
         return answered;
     } catch (const std::exception& e) {
         log_.add({{"kind", "device-error"}, {"variable", name}, {"error", e.what()}});
+        live_->states.bad({name});
         return false;
     }
 }

@@ -51,8 +51,11 @@ export function initCompare() {
       : t('compare.differ', { file: file.name, n: data.differences.length });
     state.compared = data.differences;
     markChangedRows();
-    state.differences = data.differences.filter((d) => d.value !== null);
-    $('download-dataset').hidden = state.differences.length === 0;
+    // The download writes the server's plan (units first, then every value stored in a unit that
+    // changes), never for a file of another kind of device; whose file it is is named first.
+    state.differences = data.plan;
+    state.identity = data.identity;
+    $('download-dataset').hidden = data.plan.length === 0 || data.identity.verdict === 'refused';
     $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
       element('tr', { class: 'changed', dataset: { name: d.name } },
         element('td', {}, d.label), element('td', {}, d.file ?? '—'), element('td', {}, d.device ?? '—'),
@@ -64,15 +67,19 @@ export function initCompare() {
   $('download-dataset').addEventListener('click', async () => {
     const changes = state.differences;
     const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
-    if (!window.confirm(`${t('compare.confirm', { n: changes.length })}\n\n${list}`)) return;
+    const whose = state.identity.differences.map((d) => d + '\n').join('');
+    if (!window.confirm(`${whose ? whose + '\n' : ''}${t('compare.confirm', { n: changes.length })}\n\n${list}`)) return;
     $('download-dataset').hidden = true;
     let refused = 0;
     for (const [i, d] of changes.entries()) {
       $('compare-state').textContent = t('compare.downloading', { i: i + 1, n: changes.length, label: d.label });
       const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
-      const cell = document.querySelector(`#differences tr[data-name="${d.name}"] .outcome`);
-      cell.textContent = data.outcome === 'written' ? t('outcome.written') : `${t('outcome.' + data.outcome)}: ${data.error ?? data.message ?? ''}`;
-      cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
+      // A value written again for its unit has no row of its own.
+      const cell = document.querySelector(`#differences tr[data-name="${CSS.escape(d.name)}"] .outcome`);
+      if (cell) {
+        cell.textContent = data.outcome === 'written' ? t('outcome.written') : `${t('outcome.' + data.outcome)}: ${data.error ?? data.message ?? ''}`;
+        cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
+      }
       if (data.outcome !== 'written') refused += 1;
       else state.compared = state.compared.filter((c) => c.name !== d.name);
     }

@@ -2,6 +2,7 @@
 import { $ } from './dom.js';
 import { state } from './state.js';
 import { t } from './i18n.js';
+import { showMenu } from './menu.js';
 
 let deviceReady = null;  // resolves waitForDevice()
 
@@ -12,6 +13,9 @@ export function showConnection(data) {
   const p = data.progress;
   $('connection').textContent = data.connection;
   const away = data.state === 'lost' || data.state === 'reconnecting';
+  // Back from a loss: the open menu is shown again with each value's quality as the server holds
+  // it, so that a value not read since the loss stays marked.
+  if (!away && state.offlineSince && data.state === 'online' && state.menu) showMenu(state.menu);
   if (!away) state.offlineSince = null;
   else if (!state.offlineSince) state.offlineSince = new Date();
   document.body.classList.toggle('stale', away);

@@ -86,6 +86,21 @@ function noValue() {
   }, unsupported ? t('value.notReported') : '—');
 }
 
+// Local "HH:MM:SS" of an ISO 8601 time.
+const clockTime = (iso) => new Date(iso).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' });
+
+// A value that may no longer be the device's is greyed, with the time it was read: the row's
+// class and its value cell, drawn alike when the menu is shown and when the stream updates it.
+function doubtful(v) {
+  return v.value !== null && (v.quality === 'stale' || v.quality === 'bad');
+}
+function fillValue(row, cell, v) {
+  row.classList.remove('stale', 'bad');
+  if (doubtful(v)) row.classList.add(v.quality);
+  cell.replaceChildren(v.value === null ? noValue() : v.text,
+    ...(doubtful(v) && v.time ? [element('span', { class: 'as-of' }, ' ' + t('value.asOf', { time: clockTime(v.time) }))] : []));
+}
+
 function variableRow(v) {
   if (v.error) {
     return element('tr', { class: 'variable', dataset: { name: v.name } },
@@ -96,7 +111,8 @@ function variableRow(v) {
     element('span', { class: 'label-text' }, v.label || v.name), ' ', element('span', { class: 'item-name' }, `[${v.name}]`),
     v.writable ? null : element('span', { class: 'tag read-only' }, t('value.readOnly')),
     v.valid ? null : element('span', { class: 'tag invalid' }, t('value.invalid')));
-  const valueCell = element('td', { class: 'value' }, v.value === null ? noValue() : v.text);
+  const valueCell = element('td', { class: 'value' });
+  fillValue(row, valueCell, v);
   const unitCell = element('td', { class: 'unit' }, v.unit);
   const editCell = element('td', {});
   if (v.writable) {
@@ -206,7 +222,7 @@ export function updateValues(data) {
     if (entry.kind !== 'variable' || entry.error) continue;
     const row = document.querySelector(`#entries tr.variable[data-name="${CSS.escape(entry.name)}"]`);
     if (!row) continue;
-    row.querySelector('td.value').textContent = entry.value === null ? '—' : entry.text;
+    fillValue(row, row.querySelector('td.value'), entry);
     row.querySelector('td.unit').textContent = entry.unit;
   }
 }

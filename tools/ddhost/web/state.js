@@ -16,5 +16,6 @@ export const state = {
   deviceState: 'none',  // the device behind the live tree: none, connecting, uploading, online, ...
   methodLabels: {},  // method name -> the label its menu row shows
   compared: [],  // the differences to the file last compared with the device
-  differences: [],  // those of them the download writes
+  differences: [],  // the download's plan: what it writes, in order
+  identity: { verdict: 'same', differences: [] },  // whose file it is, against the device
 };

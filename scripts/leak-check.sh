@@ -38,7 +38,7 @@ check info
 check dump
 check dump --set service_index=1 --set linearization_mode=242 --drop variable_array_unit[3]
 check run post_edit_V2H2
-check run post_edit_V2H2 --code 145=16 --abort-after-send 1 --abort-methods post_edit_V7H0,__QBX__ResetCCFMethod
+check --status 9 run post_edit_V2H2 --json --code 145=16 --abort-after-send 1 --abort-methods post_edit_V7H0,__QBX__ResetCCFMethod
 check menu root_menu
 
 # start_device ARGS...: the simulated device on a free loopback port (its first line names the

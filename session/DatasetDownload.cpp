@@ -90,6 +90,21 @@ bool stepDone(const StepOutcome& outcome) {
     return outcome.outcome.status == WriteStatus::Written && outcome.readBackEqual;
 }
 
+DownloadTally tallyDownload(const std::vector<DownloadStep>& steps, const std::vector<StepOutcome>& outcomes) {
+    DownloadTally t;
+    for (const StepOutcome& o : outcomes) {
+        if (stepDone(o)) ++t.written;
+        else if (o.outcome.status == WriteStatus::Refused || o.outcome.status == WriteStatus::Rejected) ++t.refused;
+        else ++t.failed;
+    }
+    t.notSent = steps.size() - outcomes.size();
+    for (const DownloadStep& s : steps) {
+        const bool done = std::any_of(outcomes.begin(), outcomes.end(), [&](const StepOutcome& o) { return o.step == &s && stepDone(o); });
+        (done ? t.done : t.open).push_back(s.variable.name);
+    }
+    return t;
+}
+
 std::vector<StepOutcome> writeSteps(Host& deviceHost, const std::vector<DownloadStep>& steps, const WriteChannel& channel,
                                     bool keepGoing, const std::function<void(const StepOutcome&)>& written) {
     std::vector<StepOutcome> out;

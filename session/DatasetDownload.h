@@ -65,6 +65,15 @@ std::vector<StepOutcome> writeSteps(QBXHartComps::memory::Host& deviceHost, cons
 // Whether an outcome left the step's value on the device.
 bool stepDone(const StepOutcome& outcome);
 
+// What the writes of a plan did, counted, and which of its variables the device now holds.
+struct DownloadTally {
+    std::size_t written = 0, refused = 0, failed = 0, notSent = 0;
+    std::vector<std::string> done, open;  // the steps' variables written, and those not, in plan order
+    // Written only in part: the user chooses to finish the download or restore the earlier values.
+    bool partial() const { return written != 0 && !open.empty(); }
+};
+DownloadTally tallyDownload(const std::vector<DownloadStep>& steps, const std::vector<StepOutcome>& outcomes);
+
 // The configuration values of `wanted` (those with a value, but for `skipped`) that `device`
 // does not hold.
 std::vector<DatasetDifference> remainingDifferences(const Dataset& wanted, const Dataset& device,

@@ -76,7 +76,8 @@ MethodOutcome runMethod(Host& host, const std::string& name) {
         out.error = e.what();
     }
     out.codes = std::move(reporting.codes());
-    if (out.outcome != "failed" && out.refusal()) out.outcome = "refused";
+    // An aborted run says so whatever its sends were answered: the user ended it.
+    if (out.outcome == "finished" && out.refusal()) out.outcome = "refused";
     return out;
 }
 

@@ -12,7 +12,7 @@ namespace session {
 
 struct MethodOutcome {
     std::string method;
-    std::string outcome;               // "finished", "aborted", "refused" (a send was refused), "failed"
+    std::string outcome;               // "finished", "aborted", "refused" (a send was refused, not aborted), "failed"
     std::vector<ReportedCode> codes;   // every non-zero response code the sends reported, in order
     std::string error;                 // what ended a failed run
 

@@ -276,7 +276,7 @@ std::vector<std::string> callNames(const Json& calls) {
 }
 
 TEST_F(DdhostCommands, RunListsTheHostCallsOfASingleWrite) {
-    Json calls = json({"run", "post_edit_V7H1"});
+    Json calls = json({"run", "post_edit_V7H1", "--json"});
     EXPECT_EQ(callNames(calls),
               (std::vector<std::string>{"ComponentModel.CreateMethodExecution", "MethodExecution.SetCommErrorHandling",
                                         "MethodExecution.SetResponseCodeHandling",
@@ -295,13 +295,13 @@ TEST_F(DdhostCommands, RunListsTheHostCallsOfASingleWrite) {
     EXPECT_FALSE(calls.at(6).at("result").get<bool>());
 
     // A request item whose element is gone is null.
-    Json dropped = json({"run", "post_edit_V7H1", "--drop", "variable_array_unit[113]"});
+    Json dropped = json({"run", "post_edit_V7H1", "--json", "--drop", "variable_array_unit[113]"});
     ASSERT_EQ(dropped.size(), 7u);
     EXPECT_EQ(texts(dropped.at(5).at("request")), (std::vector<std::string>{"variable_array_index", "null", "z_distance"}));
 }
 
 TEST_F(DdhostCommands, RunReportsResponseCodes) {
-    Json calls = json({"run", "post_edit_V2H2", "--code", "145=16"});
+    Json calls = json({"run", "post_edit_V2H2", "--json", "--code", "145=16"}, 7);
     EXPECT_EQ(callNames(calls),
               (std::vector<std::string>{
                   "ComponentModel.CreateMethodExecution", "MethodExecution.SetCommErrorHandling",
@@ -321,8 +321,9 @@ TEST_F(DdhostCommands, RunReportsResponseCodes) {
 // Aborted after the first send: the abort methods run with their own execution objects (not
 // aborted), then each is looked up once more, and the aborted body sends nothing else.
 TEST_F(DdhostCommands, RunFollowsTheAbortProtocol) {
-    Json calls = json({"run", "post_edit_V2H2", "--code", "145=16", "--abort-after-send", "1", "--abort-methods",
-                       "__QBX__ResetCCFMethod"});
+    Json calls = json({"run", "post_edit_V2H2", "--json", "--code", "145=16", "--abort-after-send", "1",
+                       "--abort-methods", "__QBX__ResetCCFMethod"},
+                      9);
     EXPECT_EQ(callNames(calls),
               (std::vector<std::string>{
                   "ComponentModel.CreateMethodExecution", "MethodExecution.SetCommErrorHandling",
@@ -343,13 +344,37 @@ TEST_F(DdhostCommands, RunFollowsTheAbortProtocol) {
 
     // An abort method that is no method: the aborted run fails at its lookup; the calls made are
     // still printed, and the failure is one line with exit code 1.
-    HostRun failed = run({"run", "post_edit_V7H1", "--abort-after-send", "1", "--abort-methods", "tag"});
+    HostRun failed = run({"run", "post_edit_V7H1", "--json", "--abort-after-send", "1", "--abort-methods", "tag"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(oneLine(failed.err)) << failed.err;
     EXPECT_NE(failed.err.find("run: post_edit_V7H1 failed: "), std::string::npos) << failed.err;
     Json partial = Json::parse(failed.out);
     ASSERT_FALSE(partial.empty());
     EXPECT_EQ(partial.back().at("call").get<std::string>(), "Kernel.GetMethod");
+}
+
+// A run as a person reads it: each command with its answer, then how it ended; a run that did
+// not do its job ends with its own exit code and one line on stderr.
+TEST_F(DdhostCommands, RunSaysHowItEndedAndExitsByItsOutcome) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {{"run", "post_edit_V7H1"}, 0, "-> command 145 write_unit_parameter: done\npost_edit_V7H1: finished\n", ""},
+        {{"run", "post_edit_V7H1", "--code", "145=16"}, 7,
+         "-> command 145 write_unit_parameter: refused, response code 16 \"Access restricted\"\npost_edit_V7H1: refused\n",
+         "ddhost: run: post_edit_V7H1 refused: the device answered command 145 with response code 16 \"Access restricted\"\n"},
+        {{"run", "post_edit_V7H1", "--abort-after-send", "1"}, 9,
+         "-> command 145 write_unit_parameter: done\npost_edit_V7H1: aborted\n", "ddhost: run: post_edit_V7H1 aborted\n"},
+    };
+    for (const Case& c : cases) {
+        HostRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1] << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 // ---------------------------------------------------------------- bad input

@@ -203,7 +203,7 @@ TEST_F(DdhostDevice, AMethodRunSendsOverTheWire) {
     Simulator sim;
     ASSERT_EQ(device(sim, {"write", "level_damping", "3"}).exitCode, 0);  // sets configuration changed
     EXPECT_THAT(device(sim, {"read", "message"}).out, HasSubstr("device status 0x40"));
-    HostRun r = device(sim, {"run", "__QBX__ResetCCFMethod"});
+    HostRun r = device(sim, {"run", "__QBX__ResetCCFMethod", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Json calls = Json::parse(r.out);
     const Json* send = nullptr;

@@ -207,7 +207,7 @@ TEST_F(HartIpWire, TsharkDecodesWhatDdhostDecoded) {
     startCapture(sim.port());
     ddhost_support::HostRun upload = ddhost({"--device", sim.url(), "upload", "--json"});
     ASSERT_EQ(upload.exitCode, 0) << upload.err;
-    ddhost_support::HostRun reset = ddhost({"--device", sim.url(), "run", "__QBX__ResetCCFMethod"});
+    ddhost_support::HostRun reset = ddhost({"--device", sim.url(), "run", "__QBX__ResetCCFMethod", "--json"});
     ASSERT_EQ(reset.exitCode, 0) << reset.err;
     // Command 3, which the upload leaves out (commands 1 and 2 carry its values), in a read.
     ddhost_support::HostRun read = ddhost({"--device", sim.url(), "read", "output_current", "--json"});

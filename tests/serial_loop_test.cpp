@@ -78,7 +78,7 @@ TEST_F(SerialLoop, AWriteIsReadBackAndAMethodRunSendsOnTheLoop) {
     EXPECT_THAT(device(loop.url(), {"read", "message"}).out, HasSubstr("device status 0x40"));
     HostRun run = device(loop.url(), {"run", "__QBX__ResetCCFMethod"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("\"reset_configuration_change_flag\""));
+    EXPECT_THAT(run.out, HasSubstr("-> command 38 reset_configuration_change_flag: done\n"));
     EXPECT_THAT(device(loop.url(), {"read", "message"}).lines().at(1), "command 12 read_message: " + ok);
 }
 

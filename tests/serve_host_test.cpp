@@ -289,6 +289,36 @@ TEST(ServeHostRuns, AbortBeforeTheRunBeginsEndsItBeforeItsFirstSend) {
     host.makeCurrent();
 }
 
+// An abort that comes while a write's post-edit method waits for the device's reply does not cut
+// the write: the write ends written, and the abort answers once it has, with its outcome.
+TEST(ServeHostRuns, AbortWaitsForTheWriteInProgress) {
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    auto device = std::make_shared<GateDevice>();
+    ServeHost serve(host, kernelInformation(), device);
+
+    ddhost::serve::Reply write, abort;
+    std::thread writer([&] { write = serve.write("service_index", 3, "en"); });
+    device->gate.waitForPass();
+    std::atomic<bool> abortAnswered{false};
+    std::thread aborter([&] {
+        abort = serve.abortRun();
+        abortAnswered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(abortAnswered) << "the abort answered while the write waited for its reply";
+    device->gate.open();
+    writer.join();
+    aborter.join();
+    EXPECT_EQ(write.status, 200) << write.body.dump();
+    EXPECT_EQ(write.body["outcome"], "written");
+    EXPECT_EQ(abort.status, 409) << abort.body.dump();
+    EXPECT_EQ(abort.body["outcome"], "written");
+    EXPECT_TRUE(host.value("service_index") == Variant(std::int16_t{3}));
+    host.makeCurrent();
+}
+
 // Several clients start runs at once: each gets 202 or 409, and the server lives on.
 TEST(ServeHostRuns, RunsStartedFromSeveralClientsAtOnce) {
     memory::Host host;

@@ -217,7 +217,7 @@ test('Download to the device asks first, listing every change, then writes each 
   let asked = '';
   page.once('dialog', (dialog) => { asked = dialog.message(); dialog.accept(); });
   await page.locator('#download-dataset').click();
-  await page.locator('#compare-state', { hasText: 'downloaded: 2 written, 0 not written' }).waitFor();
+  await page.locator('#compare-state', { hasText: 'downloaded: 2 written, 0 not written; the device equals the file' }).waitFor();
   assert.match(asked, /Download 2 changes to the device\?/);
   assert.match(asked, /OUTPUT DAMPING: .* → /);
   assert.match(asked, /Message: .* → DOWNLOADED/);

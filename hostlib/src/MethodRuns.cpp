@@ -90,7 +90,8 @@ Int32 MethodExecutionObject::SendCommand(Int16 command, Ptr<DataBuffer>& status)
     buffer->bytes[0] = static_cast<QBXHartComps::Byte>(sent.response);
     h.sends.push_back(std::move(sent));
     ++sendCount;
-    if (topLevel && h.abortAfterSend > 0 && sendCount == h.abortAfterSend) aborted = platform::True;
+    // The host aborts the run after its Nth send, as a user would: the run's outcome says so.
+    if (topLevel && h.abortAfterSend > 0 && sendCount == h.abortAfterSend) h.abortRequested = true;
     return 0;
 }
 

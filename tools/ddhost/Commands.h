@@ -24,6 +24,7 @@ enum Exit : int {
     ExitDevice = 6,    // the device cannot be reached, does not answer in time or breaks the protocol
     ExitRefused = 7,   // the device answered a read or write with an error response code
     ExitDeviceFailure = 8,  // status: the device reports a failure
+    ExitAborted = 9,        // run: the method run was aborted
 };
 
 // A failure that ends the command: one line for stderr and the exit code.

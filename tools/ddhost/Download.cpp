@@ -76,6 +76,12 @@ std::string withUnit(const session::DatasetValue& v) {
     return escapeControls(v.unit.empty() ? v.text : v.text + " " + v.unit);
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
 std::string plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 void printPlan(std::ostream& out, const session::DownloadPlan& plan) {
@@ -181,29 +187,17 @@ int runDownload(Context& context, const Args& args) {
     channel.audit = {&trail, commandLineUser(), session::auditDevice(host)};
     std::vector<session::StepOutcome> outcomes = write(context, host, plan.steps, channel, options.keepGoing);
 
-    std::size_t written = 0, refused = 0, failed = 0;
-    for (const session::StepOutcome& o : outcomes) {
-        if (session::stepDone(o)) ++written;
-        else if (o.outcome.status == session::WriteStatus::Refused || o.outcome.status == session::WriteStatus::Rejected) ++refused;
-        else ++failed;
-    }
-    context.out << "written\t" << written << "\nunchanged\t" << plan.unchanged << "\nrefused\t" << refused << "\n";
-    if (failed != 0) context.out << "failed\t" << failed << "\n";
-    const std::size_t notSent = plan.steps.size() - outcomes.size();
-    if (notSent != 0) context.out << "not sent\t" << notSent << "\n";
+    const session::DownloadTally tally = session::tallyDownload(plan.steps, outcomes);
+    context.out << "written\t" << tally.written << "\nunchanged\t" << plan.unchanged << "\nrefused\t" << tally.refused << "\n";
+    if (tally.failed != 0) context.out << "failed\t" << tally.failed << "\n";
+    if (tally.notSent != 0) context.out << "not sent\t" << tally.notSent << "\n";
 
     // A download that stopped midway: what was written and what not, then finish or restore.
     const session::Dataset* target = &wanted;
     std::vector<std::string> skipped = plan.skipped;
     const char* against = "the file";
-    if (written != plan.steps.size() && written != 0) {
-        std::string done, open;
-        for (const session::DownloadStep& s : plan.steps) {
-            const bool ok = std::any_of(outcomes.begin(), outcomes.end(),
-                                        [&](const auto& o) { return o.step == &s && session::stepDone(o); });
-            (ok ? done : open) += (ok ? done : open).empty() ? s.variable.name : ", " + s.variable.name;
-        }
-        context.out << "written: " << done << "\nnot written: " << open << "\n";
+    if (tally.partial()) {
+        context.out << "written: " << joined(tally.done) << "\nnot written: " << joined(tally.open) << "\n";
         OnFailure choice = options.onFailure;
         if (choice == OnFailure::Ask && !options.yes && onTerminal()) {
             const std::string a = answer("[f]inish the download, [r]estore the values the device held before, or [s]top? ");
@@ -242,7 +236,7 @@ int runDownload(Context& context, const Args& args) {
     const std::string what = target == &wanted ? "the device does not hold every value of " + fileName
                              : equal ? "not finished; the device holds the values it held before again"
                                      : "not finished, and the values the device held before are not all restored";
-    throw Failure(refused != 0 ? ExitRefused : ExitDevice, "download: " + what);
+    throw Failure(tally.refused != 0 ? ExitRefused : ExitDevice, "download: " + what);
 }
 
 }  // namespace ddhost

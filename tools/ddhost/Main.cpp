@@ -42,8 +42,9 @@ constexpr Command commands[] = {
     {"menu", "menu NAME [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
      "the menu as a tree with labels, current values, units and validity; with --device the device's values",
      runMenu, DeviceUse::Optional},
-    {"run", "run METHOD [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
-     "the method's run: the host calls it makes, as JSON; a dry run, or with --device its sends go to the device",
+    {"run", "run METHOD [--json] [--code COMMAND=RESPONSE]... [--abort-after-send N] [--abort-methods NAME,...] [--set ...] [--drop ...]",
+     "the method's run: each command sent with its answer and how the run ended (--json: the host calls it makes); "
+     "a dry run, or with --device its sends go to the device",
      runRun, DeviceUse::Optional},
     {"serve", "serve [--port N] [--bind ADDR --token-file FILE] [--new-token FILE] [--dataset FILE] [--lang en|de|fr|it|kt] [--set NAME=VALUE]... [--drop ...]...",
      "the browser host: the device's page and its JSON API on http://127.0.0.1:N/ until SIGINT or SIGTERM; with --device "
@@ -142,8 +143,9 @@ void usage(std::ostream& out) {
            "  5 the library does not provide a registered class\n"
            "  6 the device cannot be reached, does not answer in time, breaks the protocol, reports a\n"
            "    communication error, is not the device the component describes, or a write's outcome is unknown\n"
-           "  7 the device answered a read or write with an error response code\n"
-           "  8 status: the device reports a failure\n";
+           "  7 the device answered a read, a write or a method run's command with an error response code\n"
+           "  8 status: the device reports a failure\n"
+           "  9 run: the method run was aborted\n";
 }
 
 std::filesystem::path executableFolder() {

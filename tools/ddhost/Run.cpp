@@ -1,10 +1,14 @@
-// ddhost run METHOD: one method's run, printed as the JSON array of the host calls it made; a dry
+// ddhost run METHOD: one method's run, printed as a person reads it (each command sent with its
+// answer, then how the run ended) or with --json as the array of the host calls it made; a dry
 // run against the in-memory host's simulated device, or with --device its sends go to the device.
+// A run that did not finish its job (refused, aborted, failed) ends with a non-zero exit code.
 #include <algorithm>
 #include <charconv>
 #include <set>
 
 #include "hostlib/Json.h"
+#include "session/Language.h"
+#include "session/MethodRun.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Names.h"
 #include "tools/ddhost/Session.h"
@@ -89,6 +93,24 @@ std::string callsJson(const memory::Host& host, DeviceConnection* device) {
     return text + (first ? "]" : "\n]");
 }
 
+// The run as a person reads it: each command sent with the device's answer, then the end.
+void printRun(std::ostream& out, memory::Host& host, const session::MethodOutcome& run) {
+    for (const memory::Send& sent : host.sends()) {
+        const auto named = host.state().commandNumbers.find(sent.command);
+        const std::string name = named == host.state().commandNumbers.end() ? std::string() : named->second;
+        out << "-> command " << sent.command << (name.empty() ? "" : " " + name) << ": ";
+        if (sent.response == 0) {
+            out << "done\n";
+            continue;
+        }
+        const session::ReportedCode code = session::meaning(host, sent.command, name, sent.response);
+        const std::string text = session::languageSection(code.description, "en");
+        out << (code.error ? "refused, " : "done, ") << "response code " << code.code
+            << (text.empty() ? "" : " \"" + text + "\"") << "\n";
+    }
+    out << run.method << ": " << run.outcome << (run.error.empty() ? "" : ": " + run.error) << "\n";
+}
+
 }  // namespace
 
 int runRun(Context& context, const Args& args) {
@@ -97,9 +119,12 @@ int runRun(Context& context, const Args& args) {
     std::vector<std::pair<Int16, Int32>> codes;
     int abortAfterSend = 0;
     std::vector<std::string> abortMethods;
+    bool asJson = false;
     for (std::size_t at = 0; at < args.size(); ++at) {
         if (options.take(args, at)) continue;
-        if (auto code = optionValue(args, at, "--code")) {
+        if (args[at] == "--json") {
+            asJson = true;
+        } else if (auto code = optionValue(args, at, "--code")) {
             std::size_t eq = code->find('=');
             if (eq == std::string::npos) throw Failure(ExitUsage, "run: --code " + *code + ": expected COMMAND=RESPONSE");
             codes.emplace_back(static_cast<Int16>(wholeNumber(code->substr(0, eq), 0, 32767, "command")),
@@ -145,9 +170,11 @@ int runRun(Context& context, const Args& args) {
 
     host.clearCalls();
     std::optional<Failure> failure;
+    session::MethodOutcome run{*method, "failed", {}, {}};
     try {
-        host.runMethod(*method);
+        run = session::runMethod(host, *method);
     } catch (const hart::CodecError& e) {
+        run.error = e.what();
         // Without the values that the device refused to give, the device's answers are the cause.
         failure = refusedReads != 0
                       ? Failure(ExitRefused, "run: " + *method + ": a request cannot be built: " + e.what() +
@@ -155,12 +182,25 @@ int runRun(Context& context, const Args& args) {
                       : Failure(ExitUsage, "run: " + *method + ": a request cannot be built: " + e.what() +
                                                " (--set NAME=VALUE gives the host a value)");
     } catch (const hart::LinkError& e) {
+        run.error = e.what();
         failure = DeviceConnection::deviceFailure(e);
-    } catch (const std::exception& e) {
-        failure = Failure(ExitFailed, "run: " + *method + " failed: " + e.what());
+    }
+    if (failure) {
+        // classified above
+    } else if (run.outcome == "failed") {
+        failure = Failure(ExitFailed, "run: " + *method + " failed: " + run.error);
+    } else if (run.outcome == "refused") {
+        const session::ReportedCode& refusal = *run.refusal();
+        const std::string text = session::languageSection(refusal.description, "en");
+        failure = Failure(ExitRefused, "run: " + *method + " refused: the device answered command " +
+                                           std::to_string(refusal.command) + " with response code " +
+                                           std::to_string(refusal.code) + (text.empty() ? "" : " \"" + text + "\""));
+    } else if (run.outcome == "aborted") {
+        failure = Failure(ExitAborted, "run: " + *method + " aborted");
     }
     host.record(false);  // what the JSON computes for the exchanges' descriptions is not part of the run
-    context.out << callsJson(host, device ? &*device : nullptr) << "\n";
+    if (asJson) context.out << callsJson(host, device ? &*device : nullptr) << "\n";
+    else printRun(context.out, host, run);
     session.reportDiagnostics();
     if (failure) throw *failure;
     return ExitOk;

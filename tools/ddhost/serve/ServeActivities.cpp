@@ -2,9 +2,10 @@
 
 namespace ddhost::serve {
 
-bool Activities::beginLocked(const std::string& what) {
+bool Activities::beginLocked(const std::string& what, bool write) {
     if (running_) return false;
     running_ = true;
+    write_ = write;
     abortRequested_ = false;
     what_ = what;
     outcome_ = "running";
@@ -14,13 +15,13 @@ bool Activities::beginLocked(const std::string& what) {
 
 std::optional<std::uint64_t> Activities::begin(const std::string& what) {
     std::lock_guard lock(mutex_);
-    if (!beginLocked(what)) return std::nullopt;
+    if (!beginLocked(what, true)) return std::nullopt;
     return id_.load();
 }
 
 std::optional<std::uint64_t> Activities::start(const std::string& what, std::function<std::string()> job) {
     std::lock_guard lock(mutex_);
-    if (!beginLocked(what)) return std::nullopt;
+    if (!beginLocked(what, false)) return std::nullopt;
     // The previous worker ended its activity, which is the last thing it does under this lock.
     if (worker_.joinable()) worker_.join();
     worker_ = std::thread([this, job = std::move(job)] {
@@ -44,13 +45,24 @@ void Activities::end(const std::string& outcome) {
     std::lock_guard lock(mutex_);
     running_ = false;
     outcome_ = outcome;
+    endedId_ = id_;
+    endedOutcome_ = outcome;
+    ended_.notify_all();
 }
 
-std::optional<std::string> Activities::requestAbort() {
-    std::lock_guard lock(mutex_);
-    if (!running_) return std::nullopt;
-    abortRequested_ = true;
-    return what_;
+Activities::AbortAnswer Activities::requestAbort() {
+    std::unique_lock lock(mutex_);
+    if (!running_) return {};
+    if (!write_) {
+        abortRequested_ = true;
+        return {AbortAnswer::Kind::Aborting, what_, {}};
+    }
+    const std::uint64_t write = id_;
+    AbortAnswer answer{AbortAnswer::Kind::WriteEnded, what_, {}};
+    ended_.wait(lock, [&] { return endedId_ >= write; });
+    // Empty when another activity has begun and ended since (its outcome is not this write's).
+    if (endedId_ == write) answer.outcome = endedOutcome_;
+    return answer;
 }
 
 void Activities::join() {

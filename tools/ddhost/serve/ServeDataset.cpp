@@ -17,8 +17,8 @@ namespace {
 
 // The live host's configuration as a dataset of the device `identity` names. The live values
 // came from the device at times the host does not keep.
-session::Dataset liveDataset(QBXHartComps::memory::Host& host, IKernelInformation& information,
-                             const hart::DeviceIdentity& identity, const std::string& language) {
+session::Dataset datasetOf(QBXHartComps::memory::Host& host, IKernelInformation& information,
+                           const hart::DeviceIdentity& identity, const std::string& language) {
     session::Dataset d = session::captureDataset(host, language, "device");
     d.component = session::DatasetComponent{information.DeviceName(), information.ManufacturerName(),
                                             information.GetLocalVersion(), identity.manufacturer,
@@ -71,49 +71,61 @@ Reply ServeHost::dataset() {
     HostLock lock(*this);
     const auto identity = link_ ? link_->identity() : std::nullopt;
     if (!identity) return {409, {{"error", "no device has been identified: there is no configuration to save"}}};
-    session::Dataset d = liveDataset(host_, *information_, *identity, "en");
+    session::Dataset d = datasetOf(host_, *information_, *identity, "en");
     d.device.when = session::utcNow();
     d.device.host = "ddhost serve";
     return {200, session::datasetJson(d)};
 }
 
-Reply ServeHost::compareDataset(const std::string& file, const std::string& language) {
-    HostLock lock(*this);
+session::Dataset ServeHost::liveDataset(const std::string& language) {
+    return datasetOf(host_, *information_, *link_->identity(), language);
+}
+
+std::optional<Reply> ServeHost::planFileDownload(const std::string& file, const std::string& language, PlannedDownload& out) {
     const auto identity = link_ ? link_->identity() : std::nullopt;
-    if (!identity) return {409, {{"error", "no device has been identified: there is nothing to compare with"}}};
+    if (!identity) return Reply{409, {{"error", "no device has been identified: there is nothing to compare with"}}};
     Values* fileValues = valuesOf(Dataset::Offline);
-    if (!fileValues) return {409, {{"error", "this server keeps no host to check a file in"}}};
+    if (!fileValues) return Reply{409, {{"error", "this server keeps no host to check a file in"}}};
     session::DatasetComponent expected;
     expected.manufacturerId = identity->manufacturer;
     expected.deviceType = identity->deviceType;
     expected.deviceRevision = identity->deviceRevision;
-    session::Dataset wanted;
     try {
-        wanted = session::parseDataset(file, expected);
+        out.wanted = session::parseDataset(file, expected);
     } catch (const session::DatasetError& e) {
-        return {422, {{"error", e.what()}}};
+        return Reply{422, {{"error", e.what()}}};
     }
-    const session::Dataset current = liveDataset(host_, *information_, *identity, language);
-    const session::IdentityCheck sameDevice = session::compareIdentity(wanted.device, current.device);
+    out.device = liveDataset(language);
+    out.identity = session::compareIdentity(out.wanted.device, out.device.device);
     // Planned in the file's own context, in the offline host, whose values are kept meanwhile.
-    session::DownloadPlan plan;
     try {
         QBXHartComps::memory::Host& context = fileValues->host;
         context.makeCurrent();
         KeptValues kept(context);
-        plan = session::planDownload(context, wanted, current, language);
+        out.plan = session::planDownload(context, out.wanted, out.device, language);
     } catch (const session::DatasetError& e) {
         host_.makeCurrent();
-        return {422, {{"error", e.what()}}};
+        return Reply{422, {{"error", e.what()}}};
     }
     host_.makeCurrent();
-    if (!plan.refused.empty()) {
+    if (!out.plan.refused.empty()) {
         nlohmann::json refused = nlohmann::json::array();
-        for (const auto& r : plan.refused) refused.push_back({{"name", r.name}, {"value", r.value}, {"message", r.message}});
-        return {422, {{"error", std::to_string(plan.refused.size()) + " values the write policy refuses: " +
-                                    session::refusalsText(plan.refused)},
-                      {"refused", refused}}};
+        for (const auto& r : out.plan.refused) refused.push_back({{"name", r.name}, {"value", r.value}, {"message", r.message}});
+        return Reply{422, {{"error", std::to_string(out.plan.refused.size()) + " values the write policy refuses: " +
+                                         session::refusalsText(out.plan.refused)},
+                           {"refused", refused}}};
     }
+    return std::nullopt;
+}
+
+Reply ServeHost::compareDataset(const std::string& file, const std::string& language) {
+    HostLock lock(*this);
+    PlannedDownload planned;
+    if (auto refused = planFileDownload(file, language, planned)) return *refused;
+    const session::Dataset& wanted = planned.wanted;
+    const session::Dataset& current = planned.device;
+    const session::IdentityCheck& sameDevice = planned.identity;
+    const session::DownloadPlan& plan = planned.plan;
     auto shown = [](const std::optional<session::DatasetValue>& v) -> nlohmann::json {
         if (!v) return nullptr;
         return v->unit.empty() ? v->text : v->text + " " + v->unit;
@@ -161,6 +173,105 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
     return {200, {{"differences", differences},
                   {"identity", {{"verdict", verdictName(sameDevice.verdict)}, {"differences", sameDevice.differences}}},
                   {"plan", steps}}};
+}
+
+Reply ServeHost::downloadDataset(const std::string& file, const std::string& language, bool otherDevice) {
+    if (!link_) return {409, errorBody("no device stands behind this server: there is nothing to download to")};
+    if (!activities_.begin("download")) return {409, errorBody("a method is running; download again when it has ended")};
+    std::string ended = "failed";
+    struct End {
+        Activities& activities;
+        std::string& outcome;
+        ~End() { activities.end(outcome); }
+    } end{activities_, ended};
+    try {
+        DeviceQueue::Turn turn = device_.user();
+        HostLock lock(*this);
+        // Planned against what the device holds now, not against what the page read last.
+        try {
+            live_->states.record(host_, link_->upload());
+        } catch (const std::exception& e) {
+            ended = "link-failure";
+            return {502, errorBody(std::string("the device's configuration could not be read; nothing was written: ") + e.what())};
+        }
+        PlannedDownload planned;
+        if (auto refused = planFileDownload(file, language, planned)) {
+            ended = "rejected";
+            return *refused;
+        }
+        nlohmann::json identity = {{"verdict", verdictName(planned.identity.verdict)},
+                                   {"differences", planned.identity.differences}};
+        if (planned.identity.verdict == session::IdentityVerdict::Refused) {
+            ended = "rejected";
+            return {422, {{"error", "the file was saved from another kind of device; nothing was written"}, {"identity", identity}}};
+        }
+        if (planned.identity.verdict == session::IdentityVerdict::OtherDevice && !otherDevice) {
+            ended = "rejected";
+            return {409, {{"error", "the file was saved from another device (device id " + planned.wanted.device.deviceId +
+                                        "): confirm to download it to this one; nothing was written"},
+                          {"identity", identity}}};
+        }
+        session::Dataset before = planned.device;
+        before.device.when = session::utcNow();
+        before.device.host = "ddhost serve";
+
+        const session::WriteChannel channel = liveWriteChannel("download", "a download");
+        const std::vector<session::StepOutcome> outcomes =
+            session::writeSteps(host_, planned.plan.steps, channel, false, [&](const session::StepOutcome& o) {
+                log_.add({{"kind", "write"}, {"variable", o.step->variable.name}, {"value", o.step->wanted.value}, {"offline", false}});
+                logWritten(o.step->variable.name, o.outcome);
+            });
+        const session::DownloadTally tally = session::tallyDownload(planned.plan.steps, outcomes);
+        nlohmann::json steps = nlohmann::json::array();
+        for (const session::StepOutcome& o : outcomes) {
+            steps.push_back({{"name", o.step->variable.name},
+                             {"label", o.step->label},
+                             {"outcome", session::statusName(o.outcome.status)},
+                             {"done", session::stepDone(o)},
+                             {"message", o.outcome.message}});
+        }
+        nlohmann::json body = {{"identity", identity},
+                               {"steps", steps},
+                               {"written", tally.written},
+                               {"refused", tally.refused},
+                               {"failed", tally.failed},
+                               {"notSent", tally.notSent},
+                               {"unchanged", planned.plan.unchanged},
+                               {"done", tally.done},
+                               {"open", tally.open},
+                               {"partial", tally.partial()},
+                               {"before", session::datasetJson(before)}};
+        // The closing compare: the whole configuration read again and set against the file.
+        try {
+            live_->states.record(host_, link_->upload());
+        } catch (const std::exception& e) {
+            body["equal"] = nullptr;
+            body["error"] = std::string("the closing compare could not read the device: ") + e.what();
+            ended = "unknown";
+            return {502, std::move(body)};
+        }
+        nlohmann::json remaining = nlohmann::json::array();
+        for (const session::DatasetDifference& d :
+             session::remainingDifferences(planned.wanted, liveDataset(language), planned.plan.skipped)) {
+            remaining.push_back({{"name", d.name},
+                                 {"file", d.left ? d.left->value : nlohmann::json()},
+                                 {"device", d.right ? nlohmann::json(d.right->unit.empty() ? d.right->text : d.right->text + " " + d.right->unit)
+                                                    : nlohmann::json()}});
+        }
+        const bool equal = remaining.empty();
+        body["equal"] = equal;
+        body["remaining"] = std::move(remaining);
+        if (equal) {
+            ended = "written";
+            return {200, std::move(body)};
+        }
+        body["error"] = std::to_string(body["remaining"].size()) + " values of the file differ on the device";
+        ended = tally.refused != 0 ? "refused" : "unknown";
+        return {tally.refused != 0 ? 409 : 502, std::move(body)};
+    } catch (const DeviceBusy& e) {
+        ended = "busy";
+        return {503, errorBody(e.what())};
+    }
 }
 
 }  // namespace ddhost::serve

@@ -22,6 +22,7 @@
 #include "session/Dataset.h"
 #include "session/MethodRun.h"
 #include "session/ReadView.h"
+#include "session/VariableWrite.h"
 #include "tools/ddhost/serve/ServeActivities.h"
 #include "tools/ddhost/serve/ServeDeviceQueue.h"
 #include "tools/ddhost/serve/ServeLog.h"
@@ -69,6 +70,12 @@ public:
     // with labels and shown values in `language` and the file's value to write:
     // {differences: [{name, label, file, device, value}]}; 422 for a file refused.
     Reply compareDataset(const std::string& file, const std::string& language);
+    // Dataset file `file` downloaded to the device as `ddhost download` does it: the configuration
+    // read from the device first, the plan made in the file's context, each write with its
+    // outcome, the device read again and compared with the file. A download written in part says
+    // so, and gives the device's values from before it, which the page downloads back to restore.
+    // `otherDevice`: the user confirmed a file saved from another device id.
+    Reply downloadDataset(const std::string& file, const std::string& language, bool otherDevice);
     // The offline dataset as a file: the component a file must describe to be opened, and with
     // `serve --dataset FILE` that file, whose dataset the offline host holds now. Called before
     // the server listens.
@@ -159,6 +166,17 @@ private:
     void releaseHostOnTheWire(QBXHartComps::hart::DeviceLink& link);
 
     Values* valuesOf(Dataset dataset);
+    // A dataset file read against the identified device and planned in its own context against
+    // the live host's values; a reply when it cannot be. The host lock held.
+    struct PlannedDownload;
+    std::optional<Reply> planFileDownload(const std::string& file, const std::string& language, PlannedDownload& out);
+    // The live host's configuration as a dataset of the identified device.
+    session::Dataset liveDataset(const std::string& language);
+    // How writes of the live host reach the device, logged; a post-edit run is named as part of
+    // `activity`, and logged as run for `written`.
+    session::WriteChannel liveWriteChannel(const std::string& activity, const std::string& written);
+    // The event log's entry for a write's outcome.
+    void logWritten(const std::string& name, const session::WriteOutcome& outcome);
     nlohmann::json variableEntry(Values& values, const std::string& name, const std::string& language);
     nlohmann::json menuNode(const std::string& name, const std::string& language, std::vector<std::string>& path);
     MenuEntries computeMenu(QBXHartComps::memory::Host& host, const std::string& name);

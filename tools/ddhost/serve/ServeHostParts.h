@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "session/DatasetDownload.h"
 #include "session/Refreshes.h"
 #include "session/ValueState.h"
 #include "tools/ddhost/serve/ServeHost.h"
@@ -60,6 +61,12 @@ struct ServeHost::Values {
     bool device;  // a device stands behind these values
     session::ValueStore states;
     session::Refreshes refreshes;
+};
+
+struct ServeHost::PlannedDownload {
+    session::Dataset wanted, device;
+    session::IdentityCheck identity;
+    session::DownloadPlan plan;
 };
 
 // A method run's outcome with the response codes it reported.

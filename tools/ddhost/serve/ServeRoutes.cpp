@@ -220,6 +220,12 @@ void compareDataset(RouteContext& c, const httplib::Request& req, httplib::Respo
     if (auto lang = languageOrRefuse(c, req, res)) send(res, c.host.compareDataset(req.body, *lang));
 }
 
+void downloadDataset(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
+    const std::string other = req.get_param_value("otherDevice");
+    if (!other.empty() && other != "true" && other != "false") return refuse(res, 400, "otherDevice must be true or false");
+    if (auto lang = languageOrRefuse(c, req, res)) send(res, c.host.downloadDataset(req.body, *lang, other == "true"));
+}
+
 void offlineDataset(RouteContext& c, const httplib::Request&, httplib::Response& res) {
     send(res, c.host.offlineDataset());
 }
@@ -287,7 +293,8 @@ const Route kRoutes[] = {
      "`{run, running, method, outcome}`; outcome of a run `finished`, `aborted`, `refused`, `failed`; of a write its "
      "outcome",
      runState},
-    {"POST", "/api/run/abort", Access::Change, "asks the run in progress to abort: 200, or 409 when nothing runs",
+    {"POST", "/api/run/abort", Access::Change, "asks the run in progress to abort: 200; 409 when nothing runs, or, once it has ended, when a write "
+     "was in progress (a write is never cut off), with its `outcome`",
      abortRun},
     {"GET", "/api/log", Access::Read,
      "`?since=N&lang=`: `{next, entries}`: write, written, rejected, refused, unknown, link-failure, kept, run, send, "
@@ -327,6 +334,15 @@ const Route kRoutes[] = {
      "named); the download's plan, made in the file's own context as `ddhost download` makes it; 422 `{error, "
      "refused?}` for a file refused as `download` refuses it, 409 without an identified device or an offline host",
      compareDataset},
+    {"POST", "/api/dataset/download", Access::Change,
+     "`?lang=&otherDevice=true|false`, a dataset file: downloads it as `ddhost download` does (the device read "
+     "first, the plan in the file's context, each write read back, the device read again and compared): `{identity, "
+     "steps: [{name, label, outcome, done, message}], written, refused, failed, notSent, unchanged, done, open, "
+     "partial, before, equal, remaining: [{name, file, device}]}`; `before` is the device's configuration before the "
+     "download as a dataset file (downloaded back, it restores it). 200 when the device equals the file, 409 when it "
+     "does not and the device refused a write (or for a file of another device id without `otherDevice=true`), 502 "
+     "when it does not otherwise or the device could not be read, 422 for a file refused, nothing written then",
+     downloadDataset},
     {"GET", "/api/dataset/offline", Access::Read,
      "`{file, dataset}`: the offline dataset as a dataset file, and the server's file it is saved to (`--dataset`), "
      "else null",

@@ -51,13 +51,20 @@ Reply ServeHost::startRun(const std::string& name, Dataset dataset) {
 }
 
 Reply ServeHost::abortRun() {
-    std::optional<std::string> running = activities_.requestAbort();
-    if (!running) return {409, errorBody("no method is running")};
+    using Kind = Activities::AbortAnswer::Kind;
+    const Activities::AbortAnswer answer = activities_.requestAbort();
+    if (answer.kind == Kind::Nothing) return {409, errorBody("no method is running")};
+    if (answer.kind == Kind::WriteEnded) {
+        Reply reply{409, errorBody(answer.what + " was not aborted: a write is not cut off between its request and its reply" +
+                                   (answer.outcome.empty() ? std::string() : "; it ended " + answer.outcome))};
+        reply.body["outcome"] = answer.outcome;
+        return reply;
+    }
     // The run may be on either dataset's host; the idle one clears the flag when its next run begins.
     live_->host.requestAbort();
     if (offline_) offline_->host.requestAbort();
-    log_.add({{"kind", "abort"}, {"run", activities_.current()}, {"method", *running}});
-    return {200, {{"run", activities_.current()}, {"aborting", *running}}};
+    log_.add({{"kind", "abort"}, {"run", activities_.current()}, {"method", answer.what}});
+    return {200, {{"run", activities_.current()}, {"aborting", answer.what}}};
 }
 
 }  // namespace ddhost::serve

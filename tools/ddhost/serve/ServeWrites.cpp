@@ -54,27 +54,19 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
         const bool offline = dataset == Dataset::Offline;
         log_.add({{"kind", "write"}, {"variable", name}, {"value", value}, {"offline", offline}});
         session::WriteChannel channel;
-        channel.link = values->device ? link_.get() : nullptr;
-        channel.exchanged = [this, values](const hart::Exchange& e) {
-            logExchange(e);
-            values->states.record(values->host, {e});
-        };
-        channel.runMethod = [&](const std::string& method) {
-            activities_.rename("write " + name + ": " + method);
-            return runLogged(values->host, method, "post-edit of " + name);
-        };
+        if (dataset == Dataset::Live) {
+            channel = liveWriteChannel("write " + name, name);
+        } else {
+            channel.runMethod = [&](const std::string& method) {
+                activities_.rename("write " + name + ": " + method);
+                return runLogged(values->host, method, "post-edit of " + name);
+            };
+        }
         outcome = session::writeVariable(values->host, name, value, channel);
         if (!outcome.valueKnown) values->states.bad({name});
         if (offline && outcome.status == WriteStatus::Written) values->states.edited(name);
 
-        json entry = {{"kind", session::statusName(outcome.status)}, {"variable", name}, {"message", outcome.message}};
-        if (outcome.rejection) entry["reason"] = outcome.rejection->reason;
-        if (outcome.deviceCode) {
-            entry["code"] = outcome.deviceCode->code;
-            entry["description"] = outcome.deviceCode->description;
-        }
-        if (outcome.hostOnly) entry["kind"] = "kept";
-        log_.add(entry);
+        logWritten(name, outcome);
 
         Refreshed refreshed;
         if (outcome.status == WriteStatus::Written) refreshed = refresh(*values, name);
@@ -102,6 +94,31 @@ Reply ServeHost::write(const std::string& name, const json& value, const std::st
     }
     activities_.end(std::string(session::statusName(outcome.status)));
     return reply;
+}
+
+void ServeHost::logWritten(const std::string& name, const session::WriteOutcome& outcome) {
+    json entry = {{"kind", session::statusName(outcome.status)}, {"variable", name}, {"message", outcome.message}};
+    if (outcome.rejection) entry["reason"] = outcome.rejection->reason;
+    if (outcome.deviceCode) {
+        entry["code"] = outcome.deviceCode->code;
+        entry["description"] = outcome.deviceCode->description;
+    }
+    if (outcome.hostOnly) entry["kind"] = "kept";
+    log_.add(std::move(entry));
+}
+
+session::WriteChannel ServeHost::liveWriteChannel(const std::string& activity, const std::string& written) {
+    session::WriteChannel channel;
+    channel.link = live_->device ? link_.get() : nullptr;
+    channel.exchanged = [this](const hart::Exchange& e) {
+        logExchange(e);
+        live_->states.record(host_, {e});
+    };
+    channel.runMethod = [this, activity, written](const std::string& method) {
+        activities_.rename(activity + ": " + method);
+        return runLogged(host_, method, "post-edit of " + written);
+    };
+    return channel;
 }
 
 ServeHost::Refreshed ServeHost::refresh(Values& values, const std::string& variable) {

@@ -55,6 +55,8 @@ export function initCompare() {
     // changes), never for a file of another kind of device; whose file it is is named first.
     state.differences = data.plan;
     state.identity = data.identity;
+    state.comparedFile = body;
+    $('download-choice').hidden = true;
     $('download-dataset').hidden = data.plan.length === 0 || data.identity.verdict === 'refused';
     $('differences').tBodies[0].replaceChildren(...data.differences.map((d) =>
       element('tr', { class: 'changed', dataset: { name: d.name } },
@@ -62,28 +64,49 @@ export function initCompare() {
         element('td', { class: 'outcome' }))));
     event.target.value = '';
   });
-  // The file's values to the device, after a confirmation that lists every change; each write
-  // goes through the same write as a Set and shows its outcome on its row.
+  // The file's values to the device, after a confirmation that lists every change. The server
+  // downloads it as `ddhost download` does and compares the device with the file at the end; a
+  // download written in part offers to finish it or to restore what the device held before.
   $('download-dataset').addEventListener('click', async () => {
     const changes = state.differences;
     const list = changes.map((d) => `${d.label}: ${d.device ?? '—'} → ${d.file}`).join('\n');
     const whose = state.identity.differences.map((d) => d + '\n').join('');
     if (!window.confirm(`${whose ? whose + '\n' : ''}${t('compare.confirm', { n: changes.length })}\n\n${list}`)) return;
     $('download-dataset').hidden = true;
-    let refused = 0;
-    for (const [i, d] of changes.entries()) {
-      $('compare-state').textContent = t('compare.downloading', { i: i + 1, n: changes.length, label: d.label });
-      const { data } = await api('PUT', withLang('/api/variables/' + encodeURIComponent(d.name)), { value: d.value });
-      // A value written again for its unit has no row of its own.
-      const cell = document.querySelector(`#differences tr[data-name="${CSS.escape(d.name)}"] .outcome`);
-      if (cell) {
-        cell.textContent = data.outcome === 'written' ? t('outcome.written') : `${t('outcome.' + data.outcome)}: ${data.error ?? data.message ?? ''}`;
-        cell.className = 'outcome ' + (data.outcome === 'written' ? 'ok' : 'error');
-      }
-      if (data.outcome !== 'written') refused += 1;
-      else state.compared = state.compared.filter((c) => c.name !== d.name);
-    }
-    markChangedRows();
-    $('compare-state').textContent = t('compare.downloaded', { written: changes.length - refused, failed: refused });
+    await download(state.comparedFile, 'compare.downloaded');
   });
+  $('finish-download').addEventListener('click', () => download(state.comparedFile, 'compare.downloaded'));
+  $('restore-download').addEventListener('click', () => download(state.beforeDownload, 'compare.restored'));
+}
+
+// Downloads `file` to the device; `said` names the line that tells what the download did.
+async function download(file, said) {
+  $('download-choice').hidden = true;
+  $('compare-state').textContent = t('compare.downloading');
+  const otherDevice = state.identity?.verdict === 'otherDevice';
+  const { data } = await api('POST', withLang(`/api/dataset/download?otherDevice=${otherDevice}`), file);
+  if (!data.steps) {
+    $('compare-state').textContent = data.error;
+    return;
+  }
+  for (const step of data.steps) {
+    // A value written again for its unit has no row of its own.
+    const cell = document.querySelector(`#differences tr[data-name="${CSS.escape(step.name)}"] .outcome`);
+    if (!cell) continue;
+    cell.textContent = step.done ? t('outcome.written') : `${t('outcome.' + step.outcome)}: ${step.message}`;
+    cell.className = 'outcome ' + (step.done ? 'ok' : 'error');
+  }
+  const remaining = data.remaining ?? [];
+  state.compared = state.compared.filter((c) => remaining.some((r) => r.name === c.name));
+  markChangedRows();
+  let text = t(said, { written: data.written, failed: data.steps.length - data.written + data.notSent });
+  if (data.equal === true) text += '; ' + t('compare.equal');
+  else if (data.equal === false) text += '; ' + t('compare.remaining', { names: remaining.map((r) => r.name).join(', ') });
+  else text += '; ' + data.error;
+  $('compare-state').textContent = text;
+  if (data.partial) {
+    state.beforeDownload = data.before;
+    $('download-state').textContent = t('compare.partial', { done: data.done.join(', '), open: data.open.join(', ') });
+    $('download-choice').hidden = false;
+  }
 }

@@ -18,4 +18,6 @@ export const state = {
   compared: [],  // the differences to the file last compared with the device
   differences: [],  // the download's plan: what it writes, in order
   identity: { verdict: 'same', differences: [] },  // whose file it is, against the device
+  comparedFile: null,  // the dataset file last compared, which a download sends
+  beforeDownload: null,  // the device's values before a download written in part, to restore
 };

@@ -370,6 +370,20 @@ TEST_F(DdhostDataset, ADatasetPreparedAtTheDeskIsCheckedAsAWrite) {
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_EQ(shell_support::readText(file), before) << bad;
     }
+    // A check made without values the file does not give says so: the display format is the
+    // device's, which a dataset started from the device has.
+    HostRun decimals = run({"set", file, "display_value_at_20_mA=4.5"});
+    EXPECT_EQ(decimals.exitCode, 2);
+    EXPECT_THAT(decimals.err, HasSubstr("(checked without values of calibration_unit, format, linearization_mode, which "
+                                        "the file does not give; a dataset started from the device with `new "
+                                        "--from-device` has them)"));
+    Simulator sim;
+    const std::string fromDevice = (*dir / "from-device.json").string();
+    ASSERT_EQ(device(sim, {"new", fromDevice, "--from-device"}).exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(shell_support::readText(fromDevice))["configuration"]["tag"]["value"], "LT-101");
+    HostRun planned = run({"set", fromDevice, "display_value_at_20_mA=4.5"});
+    EXPECT_EQ(planned.exitCode, 0) << planned.err;
+    EXPECT_EQ(run({"new", fromDevice + "2", "--from-device"}).exitCode, 2) << "--from-device without a device";
 }
 
 }  // namespace

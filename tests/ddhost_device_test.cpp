@@ -227,6 +227,26 @@ TEST_F(DdhostDevice, AMethodRunSendsTheDevicesValuesAndTheGivenOnes) {
     EXPECT_THAT(device(sim, {"read", "z_distance"}).lines(), Contains(HasSubstr("[z_distance] = 3.500 m")));
 }
 
+// The PV is marked while the device's status says its process is outside the limits or the device
+// has failed (status bits 0x01 and 0x80), in the lines and in the JSON; the other values are not.
+TEST_F(DdhostDevice, ThePrimaryVariableIsMarkedBadWhileTheStatusFlagsIt) {
+    for (const char* status : {"0x01", "0x80"}) {
+        SCOPED_TRACE(status);
+        Simulator sim({"--status", status});
+        HostRun r = device(sim, {"read", "measured_parameter"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_THAT(r.lines(), Contains("  MEASURED VALUE [measured_parameter] = 2.75 m  (bad: see the device status above)"));
+        EXPECT_THAT(r.lines(), Contains(HasSubstr("[linearization_mode] = 240 \"LEVEL\"")));
+        EXPECT_THAT(r.out, ::testing::Not(HasSubstr("LEVEL\"  (bad")));
+        const Json states = Json::parse(device(sim, {"read", "measured_parameter", "--json"}).out).at("states");
+        EXPECT_EQ(states.at("measured_parameter").at("quality"), "bad");
+        EXPECT_EQ(states.at("measured_parameter").at("source"), "device");
+        EXPECT_EQ(states.at("format").at("quality"), "good");
+    }
+    Simulator healthy;
+    EXPECT_THAT(device(healthy, {"read", "measured_parameter"}).out, ::testing::Not(HasSubstr("(bad")));
+}
+
 TEST_F(DdhostDevice, ForcedResponseCodesAreShownWithTheirCommandsDescriptions) {
     struct Case {
         std::vector<std::string> args;

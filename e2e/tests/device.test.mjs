@@ -229,3 +229,49 @@ test('Download to the device asks first, listing every change, then writes each 
   assert.deepEqual(after.differences, []);
   await screenshot(page, '13-downloaded');
 });
+
+test('Copy the device makes its configuration the offline dataset, formats included', async () => {
+  await page.locator('#copy-device').click();
+  await page.locator('#offline-file-message.ok', { hasText: /^the device's configuration copied: \d+ values in the offline dataset$/ }).waitFor();
+  const offline = await (await fetch(new URL('/api/dataset/offline', server.url))).json();
+  const live = await (await fetch(new URL('/api/dataset', server.url))).json();
+  assert.equal(offline.dataset.configuration.tag.value, live.configuration.tag.value);
+  // The offline value is shown in the device's display format, not in the component's default.
+  const menu = await (await fetch(new URL('/api/menus/CALIBRATION?dataset=offline', server.url))).json();
+  const entry = menu.entries.find((e) => e.name === 'display_value_at_20_mA');
+  assert.ok(entry, JSON.stringify(menu.entries.map((e) => e.name)));
+  assert.match(entry.text, /^\d+\.\d\d$/);
+});
+
+test('after a download the open menu shows what the device now holds', async () => {
+  await page.locator('nav button.menu-link[data-menu="CALIBRATION"][data-dataset="live"]').first().click();
+  await row('level_damping').waitFor();
+  const saved = await (await fetch(new URL('/api/dataset', server.url))).json();
+  const wanted = saved.configuration.level_damping.value === 11 ? 12 : 11;
+  saved.configuration.level_damping.value = wanted;
+  await page.locator('#compare-file').setInputFiles({
+    name: 'damping.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(saved)),
+  });
+  await page.locator('#compare-state', { hasText: 'damping.json: 1 differ' }).waitFor();
+  page.once('dialog', (dialog) => dialog.accept());
+  await page.locator('#download-dataset').click();
+  await page.locator('#compare-state', { hasText: 'the device equals the file' }).waitFor();
+  await page.locator(`#entries tr.variable[data-name="level_damping"] td.value`, { hasText: String(wanted) }).waitFor();
+  assert.equal(await row('level_damping').evaluate((r) => r.classList.contains('stale')), false);
+});
+
+test('after a method run the device status shows what the device holds', async () => {
+  // A write sets the device's "configuration changed" flag; the reset method clears it.
+  await fetch(new URL('/api/variables/level_damping', server.url), {
+    method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ value: 5 }),
+  });
+  await page.locator('nav button.menu-link[data-menu="__status_pane__"]').click();
+  const changed = page.locator('#status-pane tr.condition', { hasText: 'A modification has been made' });
+  await changed.waitFor();
+  await page.locator('nav button.menu-link[data-menu="menu_Diagnosis"]').first().click();
+  await page.locator('#entries tr.method[data-name="__QBX__ResetCCFMethod"] button.run').click();
+  await page.locator('#run-state', { hasText: 'Clear Configuration Changed Flag: finished' }).waitFor();
+  await page.locator('nav button.menu-link[data-menu="__status_pane__"]').click();
+  await page.locator('#status-pane').waitFor();
+  await changed.waitFor({ state: 'detached' });
+});

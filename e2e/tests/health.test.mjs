@@ -38,13 +38,18 @@ test('a failing device shows a failure badge naming its conditions, in English a
   await page.locator('output#health.failure', { hasText: 'Failure: ' }).waitFor();
 });
 
-test('the header shows menu_Header\'s items with their values', async () => {
+test('the header shows menu_Header\'s items with their values, the PV flagged while the status says the device has failed', async () => {
   const items = page.locator('#header-items .header-item');
   await items.first().waitFor();
   const names = await items.evaluateAll((spans) => spans.map((s) => s.title));
   assert.deepEqual(names, ['device_type', 'software_revision', 'tag', 'measured_parameter', 'output_current',
     'diagnostic_code', 'write_protect']);
   assert.match(await page.locator('#header-items .header-item[title="tag"]').textContent(), /LT-101/);
+  // Status 0x81: the device has failed and the PV is outside its limits; only the PV is flagged.
+  const flagged = await page.locator('#header-items .header-item:has(.flag)').evaluateAll((spans) => spans.map((s) => s.title));
+  assert.deepEqual(flagged, ['measured_parameter']);
+  assert.match(await page.locator('#header-items .header-item[title="measured_parameter"] .flag').getAttribute('title'),
+    /the device's status flags this value/);
 });
 
 test('the host\'s status menu is the status pane, with every condition set', async () => {

@@ -157,9 +157,21 @@ std::vector<std::string> DeviceConnection::updated(std::size_t from) const {
     return names;
 }
 
+void DeviceConnection::recordStates(session::ValueStore& states) { states.record(session_.host(), link_->log()); }
+
+std::string DeviceConnection::valueLine(const std::string& name, const session::ValueStore& states) {
+    const session::ValueState state = states.state(name);
+    std::string text = show_.variableLine(name);
+    if (state.quality != session::Quality::Good)
+        text += "  (" + std::string(session::qualityName(state.quality)) + ": see the device status above)";
+    return text;
+}
+
 void DeviceConnection::print(std::ostream& out, std::size_t valuesFrom) {
     for (const hart::Exchange& exchange : link_->log()) out << line(exchange) << "\n";
-    for (const std::string& name : updated(valuesFrom)) out << "  " << show_.variableLine(name) << "\n";
+    session::ValueStore states;
+    recordStates(states);
+    for (const std::string& name : updated(valuesFrom)) out << "  " << valueLine(name, states) << "\n";
 }
 
 void DeviceConnection::printExchanges(std::ostream& out) {
@@ -172,6 +184,8 @@ void DeviceConnection::printExchanges(std::ostream& out) {
 
 void DeviceConnection::printByMenu(std::ostream& out, std::size_t valuesFrom, bool all) {
     Host& host = session_.host();
+    session::ValueStore states;
+    recordStates(states);
     std::size_t left = 0;
     for (const MenuGroup& group : groupByMenu(host, show_, updated(valuesFrom))) {
         if (group.menu.empty() && !all) {
@@ -184,7 +198,7 @@ void DeviceConnection::printByMenu(std::ostream& out, std::size_t valuesFrom, bo
             auto* menu = host.object<MenuDefinitionObject>(group.menu);
             out << show_.label(menu ? menu->label : std::nullopt) << "[" << group.menu << "]\n";
         }
-        for (const std::string& name : group.variables) out << "  " << show_.variableLine(name) << "\n";
+        for (const std::string& name : group.variables) out << "  " << valueLine(name, states) << "\n";
     }
     if (left != 0) out << "(" << left << " values that no menu shows left out; --all shows them)\n";
 }
@@ -228,9 +242,22 @@ void DeviceConnection::printJson(std::ostream& out, std::size_t valuesFrom) {
     json.beginObject().key("exchanges").beginArray();
     for (const hart::Exchange& exchange : link_->log()) writeExchange(json, exchange);
     json.endArray().key("values").beginObject();
-    for (const std::string& name : updated(valuesFrom)) {
+    const std::vector<std::string> names = updated(valuesFrom);
+    for (const std::string& name : names) {
         json.key(name);
         writePlain(json, session_.host().value(name));
+    }
+    json.endObject().key("states").beginObject();
+    session::ValueStore states;
+    recordStates(states);
+    for (const std::string& name : names) {
+        const session::ValueState state = states.state(name);
+        json.key(name).beginObject();
+        json.key("source").string(std::string(session::sourceName(state.source)));
+        json.key("quality").string(std::string(session::qualityName(state.quality)));
+        if (state.time) json.key("time").string(session::isoTime(*state.time));
+        else json.key("time").null();
+        json.endObject();
     }
     json.endObject().endObject();
     out << json.str() << "\n";

@@ -12,6 +12,7 @@
 #include "wire/HartLink.h"
 #include "hostlib/Json.h"
 #include "session/ResponseCodes.h"
+#include "session/ValueState.h"
 #include "tools/ddhost/Session.h"
 #include "tools/ddhost/Values.h"
 
@@ -96,7 +97,8 @@ public:
     // (groupByMenu). The values that no menu shows (the description's helpers) only with `all`;
     // otherwise a last line says how many were left out.
     void printByMenu(std::ostream& out, std::size_t valuesFrom, bool all);
-    // The same as one JSON document: {"exchanges": [...], "values": {...}}.
+    // The same as one JSON document: {"exchanges": [...], "values": {...}, "states": {NAME: {source,
+    // quality, time}}}.
     void printJson(std::ostream& out, std::size_t valuesFrom);
     // One exchange as a JSON object.
     void writeExchange(QBXHartComps::json::Writer& out, const QBXHartComps::hart::Exchange& exchange);
@@ -107,6 +109,11 @@ private:
     // The values the exchanges from `from` on set, each once; none of a device that is not the
     // one the component describes: its answers mean something else.
     std::vector<std::string> updated(std::size_t from) const;
+    // A value's line: its label, name, value and unit, marked where its quality is not good (the
+    // device's status flags it, or a read of it failed).
+    std::string valueLine(const std::string& name, const session::ValueStore& states);
+    // What the link's exchanges say of each value's source, quality and time, into `states`.
+    void recordStates(session::ValueStore& states);
     // The parameter that a read by an index variable read (the last value its reply set); empty
     // for other reads.
     std::string indexedParameter(const QBXHartComps::hart::Exchange& exchange);

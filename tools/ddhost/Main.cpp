@@ -80,8 +80,10 @@ constexpr Command commands[] = {
     {"download", "download FILE [--dry-run] [--yes] [--keep-going]",
      "with --device: writes a dataset file's changed values to the device, units first, after a confirmation",
      runDownload, DeviceUse::Required},
-    {"new", "new FILE", "writes a dataset file of the component's default configuration, for a device not connected",
-     runNew},
+    {"new", "new FILE [--from-device]",
+     "writes a dataset file to plan a device's configuration at the desk: every configuration variable without a value "
+     "(the component gives none), or with --from-device (and --device) the device's configuration, as save does",
+     runNew, DeviceUse::Optional},
     {"set", "set FILE NAME=VALUE...", "changes values of a dataset file, checked as a write to the device is", runSet},
     {"report", "report (FILE | --device URL) [--as-found FILE] [--lang en|de|fr|it|kt] [--pdf OUT.pdf | --html OUT.html]",
      "a printable configuration report: the device, its menu tree with values and units, its status; with --device "

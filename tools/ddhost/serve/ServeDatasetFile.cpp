@@ -58,7 +58,23 @@ Reply ServeHost::offlineDataset() {
                   {"dataset", session::datasetJson(offlineFile_->now(values->host))}}};
 }
 
-Reply ServeHost::openDataset(const std::string& text) {
+Reply ServeHost::openDataset(const std::string& text) { return openDatasetText(text, "opened a dataset file"); }
+
+Reply ServeHost::copyDeviceToOffline() {
+    std::string text;
+    {
+        HostLock lock(*this);
+        if (!link_ || !link_->identity()) return {409, errorBody("no device has been identified: there is nothing to copy")};
+        session::Dataset live = liveDataset("en");
+        live.device.when = session::utcNow();
+        live.device.host = "ddhost serve";
+        text = session::datasetJson(live).dump();
+    }
+    // Checked as a file is: a value of the device that the write policy refuses is named.
+    return openDatasetText(text, "copied the device's configuration");
+}
+
+Reply ServeHost::openDatasetText(const std::string& text, const std::string& what) {
     Values* values = valuesOf(Dataset::Offline);
     if (!values || !offlineFile_) return {409, errorBody("this server keeps no offline dataset")};
     session::Dataset opened;
@@ -79,7 +95,7 @@ Reply ServeHost::openDataset(const std::string& text) {
     }
     std::size_t given = 0;
     for (const auto& [name, v] : opened.configuration) given += v.value.is_null() ? 0 : 1;
-    log_.add({{"kind", "kept"}, {"message", "opened a dataset file: " + std::to_string(given) + " values in the offline dataset"}});
+    log_.add({{"kind", "kept"}, {"message", what + ": " + std::to_string(given) + " values in the offline dataset"}});
     return {200, {{"values", given}}};
 }
 

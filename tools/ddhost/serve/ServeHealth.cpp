@@ -58,7 +58,9 @@ Reply ServeHost::health(const std::string& language) {
         header.push_back({{"name", *e.name},
                           {"label", entry.value("label", *e.name)},
                           {"text", entry.value("text", "")},
-                          {"unit", entry.value("unit", "")}});
+                          {"unit", entry.value("unit", "")},
+                          {"quality", entry.value("quality", "good")},
+                          {"time", entry.value("time", json())}});
     }
     // The status bytes say nothing of a device that is not there, or that is not answering now.
     std::string summary(session::severityName(health.summary));

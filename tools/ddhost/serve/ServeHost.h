@@ -85,6 +85,9 @@ public:
     Reply offlineDataset();
     // Dataset file `text` becomes the offline dataset; 422 for a file refused, nothing changed then.
     Reply openDataset(const std::string& text);
+    // The live device's configuration becomes the offline dataset, checked as a file is; 409
+    // without an identified device.
+    Reply copyDeviceToOffline();
     // Writes the offline dataset to its file (a temporary file renamed over it); 409 without one.
     Reply saveOfflineDataset();
     // root_menu (live), offline_root_menu (offline), the menus that StdMenuEntry names, then the
@@ -170,6 +173,8 @@ private:
     // the live host's values; a reply when it cannot be. The host lock held.
     struct PlannedDownload;
     std::optional<Reply> planFileDownload(const std::string& file, const std::string& language, PlannedDownload& out);
+    // openDataset, logged as `what`.
+    Reply openDatasetText(const std::string& text, const std::string& what);
     // The live host's configuration as a dataset of the identified device.
     session::Dataset liveDataset(const std::string& language);
     // How writes of the live host reach the device, logged; a post-edit run is named as part of

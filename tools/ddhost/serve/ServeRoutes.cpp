@@ -234,6 +234,10 @@ void openDataset(RouteContext& c, const httplib::Request& req, httplib::Response
     send(res, c.host.openDataset(req.body));
 }
 
+void copyDeviceToOffline(RouteContext& c, const httplib::Request&, httplib::Response& res) {
+    send(res, c.host.copyDeviceToOffline());
+}
+
 void saveOfflineDataset(RouteContext& c, const httplib::Request&, httplib::Response& res) {
     send(res, c.host.saveOfflineDataset());
 }
@@ -319,7 +323,7 @@ const Route kRoutes[] = {
      "lowest and highest",
      trendHistory},
     {"GET", "/api/health", Access::Read,
-     "`?lang=`: `{health, conditions: [{variable, bit, severity, text}], header: [{name, label, text, unit}]}`: health "
+     "`?lang=`: `{health, conditions: [{variable, bit, severity, text}], header: [{name, label, text, unit, quality, time}]}`: health "
      "`ok`, `warning` or `failure` from the status the host holds, answered without waiting for the device (command "
      "48 is read with the trend and the refresh, once a second at most); `error` when its last read failed",
      health},
@@ -352,6 +356,10 @@ const Route kRoutes[] = {
      "refused?}` for a file refused (read as `download` reads it, each value the write policy refuses in `refused`), "
      "nothing changed",
      openDataset},
+    {"POST", "/api/dataset/offline/from-device", Access::Change,
+     "`{}`: the live device's configuration becomes the offline dataset, checked as a file is: 200 `{values}`; 409 "
+     "without an identified device, 422 `{error, refused}` when the write policy refuses values the device holds",
+     copyDeviceToOffline},
     {"POST", "/api/dataset/offline/save", Access::Change,
      "`{}`: writes the offline dataset to the server's file: 200 `{file}`; 409 when it has none (started without "
      "`--dataset`, or a file was opened from the page since)",

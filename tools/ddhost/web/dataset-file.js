@@ -34,6 +34,17 @@ async function openOfflineFile(file) {
   await showMenu('offline_root_menu', 'offline');
 }
 
+// The device's configuration as the offline dataset, to plan changes from what the device holds.
+async function copyDeviceToOffline() {
+  const message = $('offline-file-message');
+  const { status, data } = await api('POST', '/api/dataset/offline/from-device', {});
+  message.className = 'message ' + (status === 200 ? 'ok' : 'error');
+  message.textContent = status === 200 ? t('offline.copied', { n: data.values }) : data.error;
+  if (status !== 200) return;
+  await showOfflineFile();
+  await showMenu('offline_root_menu', 'offline');
+}
+
 async function saveOfflineFile() {
   const message = $('offline-file-message');
   if ($('save-offline').dataset.file) {
@@ -57,4 +68,5 @@ export function initDatasetFile() {
     event.target.value = '';
   });
   $('save-offline').addEventListener('click', saveOfflineFile);
+  $('copy-device').addEventListener('click', copyDeviceToOffline);
 }

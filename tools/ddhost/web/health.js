@@ -4,6 +4,7 @@
 import { $, element } from './dom.js';
 import { reopenEvents } from './events.js';
 import { t } from './i18n.js';
+import { qualityFlag } from './quality.js';
 import { state } from './state.js';
 
 const healthText = (key) => t('health.' + key);
@@ -20,9 +21,16 @@ export function showHealth(data) {
   const shown = data.conditions.filter((c) => c.severity === data.health);
   badge.textContent = healthText(data.health) + (shown.length ? ': ' + shown.map(conditionText).join('; ') : '');
   badge.title = data.error ? healthText('unread') + ': ' + data.error : '';
-  $('header-items').replaceChildren(...data.header.map((item) => element('span', { class: 'header-item', title: item.name },
-    element('span', { class: 'header-label' }, item.label), ' ', [item.text, item.unit].filter(Boolean).join(' '))));
+  $('header-items').replaceChildren(...data.header.map(headerItem));
   if (state.menu === statusPaneName) fillStatusPane();
+}
+
+// A value of the header; one the device's status flags (the PV while the device has failed or
+// its process is outside the limits) is marked, one that may be out of date is greyed.
+function headerItem(item) {
+  return element('span', { class: 'header-item ' + item.quality, title: item.name },
+    element('span', { class: 'header-label' }, item.label), ' ', [item.text, item.unit].filter(Boolean).join(' '),
+    ...qualityFlag(item.quality));
 }
 
 // The status pane, shown in place of a menu.

@@ -8,6 +8,7 @@ import { reopenEvents } from './events.js';
 import { runMethod } from './runs.js';
 import { state } from './state.js';
 import { t } from './i18n.js';
+import { qualityFlag } from './quality.js';
 
 function decimalsStep(type) {
   return type.decimals === undefined ? 'any' : (type.decimals === 0 ? '1' : (10 ** -type.decimals).toFixed(type.decimals));
@@ -97,7 +98,7 @@ function doubtful(v) {
 function fillValue(row, cell, v) {
   row.classList.remove('stale', 'bad');
   if (doubtful(v)) row.classList.add(v.quality);
-  cell.replaceChildren(v.value === null ? noValue() : v.text,
+  cell.replaceChildren(v.value === null ? noValue() : v.text, ...(v.value === null ? [] : qualityFlag(v.quality)),
     ...(doubtful(v) && v.time ? [element('span', { class: 'as-of' }, ' ' + t('value.asOf', { time: clockTime(v.time) }))] : []));
 }
 

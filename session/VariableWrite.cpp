@@ -12,6 +12,7 @@
 #include "wire/HartLink.h"
 #include "session/CommandLookup.h"
 #include "session/Language.h"
+#include "session/WriteAudit.h"
 
 namespace session {
 
@@ -97,6 +98,7 @@ public:
                 return finish();
             }
             before_ = host_.value(name_);
+            out_.before = before_;
             const Variant& value = std::get<Variant>(checked);
             view.postEditMethods.empty() ? writeDirectly(value) : writeThroughMethods(view.postEditMethods, value);
         } catch (const hart::CodecError& e) {
@@ -341,7 +343,13 @@ std::string_view statusName(WriteStatus status) {
 
 WriteOutcome writeVariable(Host& host, const std::string& name, const nlohmann::json& input, const WriteChannel& channel) {
     if (!host.variable(name)) throw std::out_of_range("no variable named " + name);
-    return Write(host, name, channel).run(input);
+    WriteOutcome outcome = Write(host, name, channel).run(input);
+    if (channel.audit.trail && channel.link && !outcome.hostOnly && reachedDevice(outcome.status)) {
+        const std::string asked = input.is_string() ? input.get<std::string>() : input.dump();
+        const std::string device = channel.audit.device.empty() ? auditDevice(host) : channel.audit.device;
+        channel.audit.trail->add(writeRecord(host, name, asked, outcome, channel.audit.who, device));
+    }
+    return outcome;
 }
 
 }  // namespace session

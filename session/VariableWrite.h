@@ -13,6 +13,7 @@
 
 #include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
+#include "session/AuditTrail.h"
 #include "session/MethodRun.h"
 #include "session/ResponseCodes.h"
 #include "session/WritePolicy.h"
@@ -40,6 +41,7 @@ struct WriteOutcome {
     std::vector<MethodOutcome> postEdit;  // the post-edit methods that ran
     bool hostOnly = false;                // no command of the device carries the variable: the host keeps it
     platform::Variant value;              // what the host holds now
+    platform::Variant before;             // what the host held before the write was sent; empty when nothing was
     // The values sent converted into the unit written with them, one sentence each ("z_distance
     // sent in the new unit: 0.250 m is 0.820 ft"); the message names them too.
     std::vector<std::string> converted;
@@ -58,6 +60,8 @@ struct WriteChannel {
     std::function<MethodOutcome(const std::string&)> runMethod;
     // Typed by a user, or a value the device held that is being restored (WritePolicy.h).
     ValueOrigin origin = ValueOrigin::Typed;
+    // A write that reached the device (written, refused or unknown) is recorded there.
+    AuditContext audit;
 };
 
 // Checks `input` against variable `name` as computed now and writes it through `channel`. The

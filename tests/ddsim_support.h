@@ -39,6 +39,10 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Sends `signal` and goes on: SIGSTOP and SIGCONT take the process off the line and back.
+    void signal(int signal) {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
     bool running() {
         if (pid_ <= 0) return false;
         int status = 0;
@@ -97,6 +101,7 @@ public:
     }
 
     std::uint16_t port() const { return port_; }
+    void signal(int signal) { child_->signal(signal); }
     std::string url() const { return "hart-ip://127.0.0.1:" + std::to_string(port_); }
     // What ddsim wrote to stderr so far.
     std::string errors() const { return shell_support::readText(dir_ / "err"); }

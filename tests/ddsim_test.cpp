@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -420,7 +422,7 @@ Bytes longFrame(std::uint8_t command, const Bytes& data) {
 // Every command answers with code 0 and as many data bytes as its reply items take; command 144
 // answers at exactly the 48 matrix positions, with the size of the value's type there.
 TEST(DdsimFrames, EveryCommandAndMatrixPositionAnswersWithItsLayout) {
-    Simulator sim;
+    Simulator sim({"--restart-time", "0"});  // command 42 restarts it at once
     Session session(sim.port());
     ASSERT_TRUE(session.initiated());
     struct Case {
@@ -452,7 +454,7 @@ TEST(DdsimFrames, EveryCommandAndMatrixPositionAnswersWithItsLayout) {
              {48, {}, 6},
              {59, {7}, 1},
              {108, {3}, 1},
-             {109, {1}, 1},
+             {109, {0}, 1},  // burst mode off: no publish messages among the replies
              {142, {6}, 2},
          }) {
         SCOPED_TRACE(int(c.command));
@@ -484,6 +486,79 @@ TEST(DdsimFrames, EveryCommandAndMatrixPositionAnswersWithItsLayout) {
             EXPECT_EQ((*reply)[10], index);
         }
     }
+}
+
+// Command 42: the reply, then silence while the device restarts, then a reply that reports the
+// cold start (device status 0x20), once.
+TEST(DdsimCommissioning, AMasterResetSilencesTheDeviceThenReportsAColdStartOnce) {
+    Simulator sim({"--restart-time", "800"});
+    Session session(sim.port());
+    ASSERT_TRUE(session.initiated());
+    std::optional<Bytes> reset = session.exchange(longFrame(42, {}));
+    ASSERT_TRUE(reset);
+    EXPECT_EQ((*reset)[8], 0);
+    EXPECT_EQ((*reset)[9], 0x00);
+    EXPECT_FALSE(session.exchange(command0Short, silenceMs)) << "answered while restarting";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::optional<Bytes> back = session.exchange(command0Short);
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[5], 0x20) << "cold start";
+    EXPECT_EQ(session.exchange(command0Short), command0Reply);
+}
+
+// At a polling address other than 0 the loop current stays at 4 mA with the fixed-output bit, and
+// command 40 is refused (11, multidrop); back at 0 the measured current returns.
+TEST(DdsimCommissioning, ANonZeroPollingAddressFixesTheLoopCurrentAt4mA) {
+    Simulator sim;
+    Session session(sim.port());
+    ASSERT_TRUE(session.initiated());
+    const Bytes current4 = {0x40, 0x80, 0x00, 0x00}, current12 = {0x41, 0x40, 0x00, 0x00};
+    auto loopCurrent = [&](std::uint8_t& status) {
+        std::optional<Bytes> reply = session.exchange(command2);
+        EXPECT_TRUE(reply);
+        if (!reply) return Bytes{};
+        status = (*reply)[9];
+        return Bytes(reply->begin() + 10, reply->begin() + 14);
+    };
+    std::uint8_t status = 0;
+    ASSERT_TRUE(session.exchange(longFrame(6, {3})));
+    EXPECT_EQ(loopCurrent(status), current4);
+    EXPECT_EQ(status & 0x08, 0x08);
+    std::optional<Bytes> fixed = session.exchange(longFrame(40, current12));
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ((*fixed)[8], 11);
+    EXPECT_FALSE(session.exchange(command0Short, silenceMs)) << "answered at address 0";
+    EXPECT_TRUE(session.exchange({0x02, 0x83, 0x00, 0x00, 0x81})) << "no answer at address 3";
+    ASSERT_TRUE(session.exchange(longFrame(6, {0})));
+    EXPECT_EQ(loopCurrent(status), current12);
+    EXPECT_EQ(status & 0x08, 0);
+}
+
+// Burst mode switched on with commands 108 and 109: the device publishes its burst frame to the
+// session (message type 2, id 3) between requests until it is switched off.
+TEST(DdsimCommissioning, BurstModeIsPublishedOverHartIp) {
+    Simulator sim({"--burst-period", "50"});
+    Session session(sim.port());
+    ASSERT_TRUE(session.initiated());
+    ASSERT_TRUE(session.exchange(longFrame(108, {1})));
+    ASSERT_TRUE(session.exchange(longFrame(109, {1})));
+    for (int i = 0; i < 3; ++i) {
+        std::optional<Bytes> published = session.receive(1000);
+        ASSERT_TRUE(published);
+        EXPECT_EQ((*published)[1], 2) << "message type";
+        EXPECT_EQ((*published)[2], 3) << "message id";
+        EXPECT_EQ((*published)[8], 0x81) << "burst frame delimiter";
+        EXPECT_EQ((*published)[8 + 6], 1) << "command";
+    }
+    // Switched off: whatever was published before the reply, nothing after it.
+    const Bytes off = longFrame(109, {0});
+    session.send(withHeader(header(0, 3, 0, 0x7000, off.size()), off));
+    for (;;) {
+        std::optional<Bytes> message = session.receive(1000);
+        ASSERT_TRUE(message);
+        if ((*message)[1] == 1) break;
+    }
+    EXPECT_FALSE(session.receive(300));
 }
 
 // Requests the device refuses: the response code, no data, and the state stays as it was (the
@@ -711,7 +786,8 @@ TEST(DdsimProcess, CommandLine) {
              {{"--fill-rate", "fast"}, "ddsim: --fill-rate needs a number from 0 to 1000\n"},
              {{"--level-noise", "-0.1"}, "ddsim: --level-noise needs a number from 0 to 1000\n"},
              {{"--line", "9600"}, "ddsim: --line needs 1200 or fast\n"},
-             {{"--noise", "0.1"}, "ddsim: --devices, --burst and --noise need --serial\n"},
+             {{"--noise", "0.1"}, "ddsim: --devices and --noise need --serial\n"},
+             {{"--restart-time", "60001"}, "ddsim: --restart-time needs a whole number from 0 to 60000\n"},
              {{"--bind", "10.1.2.3"},
               "ddsim: --bind 10.1.2.3 would make the device reachable from other machines; add --allow-remote to "
               "mean it\n"},

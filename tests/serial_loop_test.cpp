@@ -159,9 +159,10 @@ TEST_F(SerialLoop, ABurstingDevicesFramesAreNeverTakenForRepliesAndListenDecodes
                                                         "  MEASURED VALUE [measured_parameter] = 2.75 m", heading,
                                                         "  CURR CALIBR UNIT [calibration_unit] = 45 \"m\"",
                                                         "  MEASURED VALUE [measured_parameter] = 2.75 m"}));
+    // Over HART-IP a device out of burst mode publishes nothing.
     HostRun overIp = device(ddsim_support::Simulator().url(), {"listen", "--seconds", "1"});
-    EXPECT_EQ(overIp.exitCode, 2);
-    EXPECT_THAT(overIp.err, HasSubstr("--device serial:///PATH"));
+    EXPECT_EQ(overIp.exitCode, 0) << overIp.err;
+    EXPECT_EQ(overIp.out, "");
 }
 
 TEST_F(SerialLoop, ANoisyLineIsReadThroughRetriesAndTheyAreReported) {

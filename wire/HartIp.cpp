@@ -16,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t plainVersion = 1, secureVersion = 2;
 constexpr std::size_t headerSize = 8;
 
-enum MessageType : std::uint8_t { Request = 0, Response = 1, Error = 3, Nak = 15 };
+enum MessageType : std::uint8_t { Request = 0, Response = 1, Publish = 2, Error = 3, Nak = 15 };
 enum MessageId : std::uint8_t { SessionInitiate = 0, SessionClose = 1, KeepAlive = 2, PassThrough = 3 };
 constexpr std::uint8_t primaryHost = 1;
 constexpr std::uint8_t statusSetToNearest = 8;  // a warning: the server chose another inactivity time
@@ -68,6 +68,43 @@ void HartIpClient::setConnectionListener(ConnectionListener listener) {
     listener_ = std::move(listener);
 }
 
+void HartIpClient::setBurstListener(std::function<void(const Bytes& frame)> listener) {
+    std::lock_guard lock(mutex_);
+    burst_ = std::move(listener);
+}
+
+void HartIpClient::listen(std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex_);
+    ensureSession();
+    const Clock::time_point end = Clock::now() + duration;
+    while (Clock::now() < end) {
+        if (takePublished(end)) continue;
+        drop();
+        report(ConnectionState::Lost);
+        throw TransportError("the connection to " + endpoint_.text() + " was closed by the server");
+    }
+}
+
+bool HartIpClient::takePublished(Clock::time_point until) {
+    while (channel_->readable(until)) {
+        try {
+            if (!handOn(channel_->receive(Clock::now() + timeouts_.session, timeouts_.session))) return false;
+        } catch (const TransportError&) {
+            return false;
+        }
+        until = Clock::now();  // only what waits already
+    }
+    return true;
+}
+
+bool HartIpClient::handOn(const Bytes& message) {
+    if (message.size() < headerSize || message[0] != version_ || message[1] != Publish) return false;
+    if (message[2] == PassThrough && message.size() > headerSize && burst_) {
+        burst_(Bytes(message.begin() + headerSize, message.end()));
+    }
+    return true;
+}
+
 std::chrono::milliseconds HartIpClient::keepAliveInterval() const {
     std::lock_guard lock(mutex_);
     return interval();
@@ -99,7 +136,7 @@ Bytes HartIpClient::exchange(const Bytes& request) {
 }
 
 void HartIpClient::ensureSession() {
-    if (channel_ && channel_->closedByPeer()) drop();
+    if (channel_ && (!takePublished(Clock::now()) || channel_->closedByPeer())) drop();
     if (channel_ && Clock::now() - lastTraffic_ >= interval() && !keepAlive()) drop();
     if (channel_) return;
     if (everOpen_) report(ConnectionState::Reconnecting);
@@ -130,7 +167,7 @@ void HartIpClient::keepAlives() {
         if (Clock::now() < due) continue;
         lastCheck_ = Clock::now();
         if (!channel_) continue;  // lost: the next exchange tries a new session
-        if (!channel_->closedByPeer() && keepAlive()) continue;
+        if (takePublished(Clock::now()) && !channel_->closedByPeer() && keepAlive()) continue;
         // The session is gone (the server dropped it and may keep the connection open): one new one.
         drop();
         report(ConnectionState::Reconnecting);
@@ -199,9 +236,12 @@ Bytes HartIpClient::transact(std::uint8_t id, const Bytes& body) {
 
     // The server must answer this request before anything else: every mismatch is a broken protocol.
     const std::chrono::milliseconds wait = id == PassThrough ? timeouts_.reply : timeouts_.session;
+    const Clock::time_point deadline = Clock::now() + wait;
     Bytes answer;
     try {
-        answer = channel_->receive(Clock::now() + wait, wait);
+        answer = channel_->receive(deadline, wait);
+        // A bursting device's published frames may come before the answer.
+        while (handOn(answer)) answer = channel_->receive(deadline, wait);
     } catch (const TransportError&) {
         drop();
         throw;

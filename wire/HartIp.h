@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,13 @@ public:
     Bytes exchange(const Bytes& request) override;
     void setConnectionListener(ConnectionListener listener) override;
 
+    // The burst frames that a device in burst mode publishes go here, as they arrive during
+    // exchanges and listen() (on the thread that reads them, with the client busy meanwhile).
+    void setBurstListener(std::function<void(const Bytes& frame)> listener);
+    // Reads the session for `duration`, handing each published frame to the burst listener.
+    // Throws TransportError when the session cannot be opened or breaks.
+    void listen(std::chrono::milliseconds duration);
+
     const HartIpEndpoint& endpoint() const { return endpoint_; }
     // How long the session may stay idle before the timer sends a keep-alive.
     std::chrono::milliseconds keepAliveInterval() const;
@@ -107,6 +115,11 @@ private:
     Bytes transact(std::uint8_t id, const Bytes& body);
     // Holds the next message back as long as the client's message rate demands.
     void pace();
+    // Hands on every message waiting by `until` that a device published; false when something
+    // else waited (a close, a reset, bytes nobody asked for): no session is left to send in.
+    bool takePublished(std::chrono::steady_clock::time_point until);
+    // Whether `message` is a published one; if so, its frame goes to the burst listener.
+    bool handOn(const Bytes& message);
 
     HartIpEndpoint endpoint_;
     HartIpTimeouts timeouts_;
@@ -120,6 +133,7 @@ private:
     std::chrono::milliseconds serverInactivity_{0};  // as the server confirmed it; 0: none
     bool everOpen_ = false;
     ConnectionListener listener_;
+    std::function<void(const Bytes& frame)> burst_;
     ConnectionState state_ = ConnectionState::Online;
     bool stopping_ = false;
     std::condition_variable wake_;

@@ -24,6 +24,8 @@ public:
     // TransportError. On a stream, a byte count below the header's size ends the message with its
     // header.
     virtual Bytes receive(Deadline deadline, std::chrono::milliseconds wait) = 0;
+    // Whether something waits to be read by `deadline`: a message, or the peer's close.
+    virtual bool readable(Deadline deadline) = 0;
     // Whether the peer closed or reset the channel while it was idle (a datagram channel cannot tell).
     virtual bool closedByPeer() { return false; }
 };

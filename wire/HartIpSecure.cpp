@@ -102,6 +102,10 @@ public:
         return message;
     }
 
+    bool readable(Deadline deadline) override {
+        return SSL_pending(ssl_.get()) > 0 || socket_->wait(POLLIN, deadline);
+    }
+
     bool closedByPeer() override {
         pollfd p{socket_->fd(), POLLIN, 0};
         if (::poll(&p, 1, 0) != 1) return false;

@@ -1,6 +1,8 @@
 #pragma once
 // A connected socket to a HART-IP server, and the plain channel over it: TCP carries a stream of
 // messages, each ended by its header's byte count; UDP carries one message per datagram.
+#include <poll.h>
+
 #include <string>
 
 #include "wire/HartIp.h"
@@ -35,6 +37,7 @@ public:
     explicit PlainChannel(std::unique_ptr<ConnectedSocket> socket) : socket_(std::move(socket)) {}
     void send(const Bytes& message, Deadline deadline) override;
     Bytes receive(Deadline deadline, std::chrono::milliseconds wait) override;
+    bool readable(Deadline deadline) override { return socket_->wait(POLLIN, deadline); }
     bool closedByPeer() override;
 
 private:

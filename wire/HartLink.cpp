@@ -122,6 +122,8 @@ Exchange DeviceLink::exchange(Int16 number, const Ptr<CommandDefinition>& defini
     e.responseCode = decoded.responseCode;
     e.updated = store(host_, decoded);
     log_.push_back(e);
+    // Command 6 moved the device: command 0 finds it at its new polling address from now on.
+    if (command == 6 && !isError(e.responseCode) && !data.empty()) options_.pollingAddress = data[0] & 0x3F;
     return e;
 }
 

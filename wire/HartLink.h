@@ -80,6 +80,9 @@ public:
     // (IdentityError, now and for every later call: nothing more is sent to that device).
     // Every other command needs it and calls it first when it was not made yet.
     Exchange identify();
+    // Where command 0 finds the device: the polling address given, or the one a successful
+    // command 6 (write polling address) set since.
+    std::uint8_t pollingAddress() const { return options_.pollingAddress; }
     // The identity that command 0 reported; unset before identify().
     const std::optional<DeviceIdentity>& identity() const { return identity_; }
     // Computes command `number`, sends it and stores the reply in the host's values.

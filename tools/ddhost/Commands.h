@@ -77,5 +77,7 @@ int runReport(Context& context, const Args& args);
 int runFleet(Context& context, const Args& args);
 // fleet run: the worker (FleetRun.cpp), on the engine that `engineUrl` names.
 int runFleetWorker(Context& context, const Args& args, const std::string& engineUrl);
+int runLoopTest(Context& context, const Args& args);
+int runMasterReset(Context& context, const Args& args);
 
 }  // namespace ddhost

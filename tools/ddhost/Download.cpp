@@ -12,6 +12,8 @@
 
 #include "session/DatasetDownload.h"
 #include "session/TextEscape.h"
+#include "session/WriteAudit.h"
+#include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Datasets.h"
 
 namespace ddhost {
@@ -179,8 +181,10 @@ int runDownload(Context& context, const Args& args) {
         throw Failure(ExitFailed, "download: not confirmed; nothing was written");
 
     device.connectHost();  // post-edit methods send to the device
+    session::AuditTrail trail(auditFile(context));
     session::WriteChannel channel;
     channel.link = &device.link();
+    channel.audit = {&trail, commandLineUser(), session::auditDevice(host)};
     std::vector<session::StepOutcome> outcomes = write(context, host, plan.steps, channel, options.keepGoing);
 
     const session::DownloadTally tally = session::tallyDownload(plan.steps, outcomes);
@@ -226,6 +230,7 @@ int runDownload(Context& context, const Args& args) {
     if (auto failure = device.attempt("download: the closing compare", [&] { after = reread(context, session, device); }))
         throw *failure;
     session.reportDiagnostics();
+    reportAuditFailure(trail);
     const bool equal = printCompare(context.out, session::remainingDifferences(*target, after, skipped), against);
     if (equal && target == &wanted) return ExitOk;
     const std::string what = target == &wanted ? "the device does not hold every value of " + fileName

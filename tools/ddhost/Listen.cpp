@@ -1,5 +1,6 @@
-// ddhost --device serial://... listen: the burst frames on the loop, decoded through the
-// component's computed commands, as a front end shows a bursting device's values.
+// ddhost --device URL listen: the burst frames of a device in burst mode (on the loop, or
+// published over HART-IP), decoded through the component's computed commands, as a front end
+// shows a bursting device's values.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <ostream>
 
 #include "wire/HartCodec.h"
+#include "wire/HartIp.h"
+#include "wire/HartSerial.h"
 #include "session/CommandLookup.h"
 #include "session/DeviceContext.h"
 #include "tools/ddhost/Arguments.h"
@@ -59,8 +62,6 @@ int runListen(Context& context, const Args& args) {
             throw Failure(ExitUsage, "listen: unexpected argument " + args[at]);
         }
     }
-    const hart::SerialEndpoint* port = context.device->serial();
-    if (!port) throw Failure(ExitUsage, "listen: burst frames are heard on a loop: --device serial:///PATH");
     const hart::DeviceIdentity expected = *linkOptions(context).expected;
 
     Session session(context, {});
@@ -76,14 +77,17 @@ int runListen(Context& context, const Args& args) {
             std::cerr << "ddhost: " << failure->what() << " (the values are shown in the component's own formats)\n";
     }
     ValueFormatter show(session.host(), "en");
-    std::unique_ptr<hart::SerialTransport> loop;
+    std::unique_ptr<hart::Transport> transport;
     try {
-        loop = std::make_unique<hart::SerialTransport>(*port, context.timeouts.reply);
+        transport = hart::openTransport(*context.device, context.timeouts);
     } catch (const hart::LinkError& e) {
         throw DeviceConnection::deviceFailure(e);
     }
+    auto* loop = dynamic_cast<hart::SerialTransport*>(transport.get());
+    auto* hartIp = dynamic_cast<hart::HartIpClient*>(transport.get());
+    if (!loop && !hartIp) throw Failure(ExitUsage, "listen: burst frames are heard on a loop or over HART-IP");
     unsigned heard = 0;
-    loop->setBurstListener([&](const hart::Bytes& frame) {
+    const auto onFrame = [&](const hart::Bytes& frame) {
         if (frames != 0 && heard == frames) return;  // the rest of what was read at once
         ++heard;
         const bool longFrame = (frame[0] & 0x80) != 0;
@@ -115,11 +119,14 @@ int runListen(Context& context, const Args& args) {
             context.out << ": not decoded (" << e.what() << ")\n";
         }
         context.out << std::flush;
-    });
+    };
+    if (loop) loop->setBurstListener(onFrame);
+    if (hartIp) hartIp->setBurstListener(onFrame);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while ((frames == 0 || heard < frames) && (seconds == 0 || std::chrono::steady_clock::now() < end)) {
         try {
-            loop->listen(std::chrono::milliseconds(100));
+            if (loop) loop->listen(std::chrono::milliseconds(100));
+            if (hartIp) hartIp->listen(std::chrono::milliseconds(100));
         } catch (const hart::LinkError& e) {
             throw DeviceConnection::deviceFailure(e);
         }

@@ -67,8 +67,9 @@ constexpr Command commands[] = {
      "with --device: which devices answer command 0 at polling addresses 0 to 63 (or N to M), and who they are",
      runScan, DeviceUse::Required},
     {"listen", "listen [--frames N] [--seconds S]",
-     "with --device serial://...: the burst frames on the loop, decoded, until N frames or S seconds", runListen,
-     DeviceUse::Required},
+     "with --device: the burst frames of a device in burst mode (on the loop, or published over HART-IP), decoded, "
+     "until N frames or S seconds",
+     runListen, DeviceUse::Required},
     {"write", "write VARIABLE VALUE [--json]",
      "with --device: writes the variable (through its post-edit methods where it has them), after reading it", runWrite,
      DeviceUse::Required},
@@ -84,9 +85,21 @@ constexpr Command commands[] = {
      "(the component gives none), or with --from-device (and --device) the device's configuration, as save does",
      runNew, DeviceUse::Optional},
     {"set", "set FILE NAME=VALUE...", "changes values of a dataset file, checked as a write to the device is", runSet},
-    {"report", "report (FILE | --device URL) [--lang en|de|fr|it|kt] [--pdf OUT.pdf | --html OUT.html]",
-     "a printable configuration report: the device, its menu tree with values and units, its status", runReport,
-     DeviceUse::Optional},
+    {"report", "report (FILE | --device URL) [--as-found FILE] [--lang en|de|fr|it|kt] [--pdf OUT.pdf | --html OUT.html]",
+     "a printable configuration report: the device, its menu tree with values and units, its status; with --device "
+     "and --as-found (the dataset saved on arrival) the as-found/as-left record: the values found, every change "
+     "made since with its outcome, the values left, and fields for signature and date",
+     runReport, DeviceUse::Optional},
+    {"loop-test", "loop-test [MA]... [--yes] [--hold SECONDS]",
+     "with --device: fixes the loop current at each current (default 4 12 20 mA) and shows what the device "
+     "confirms; asks first on a terminal (--yes in scripts); each step is held until Enter on a terminal, else "
+     "SECONDS (default 5); fixed-current mode is always left at the end, on Abort (a), SIGINT or SIGTERM "
+     "(exit 128 + the signal), a time-out, or once a lost link answers again; ended early: exit 1",
+     runLoopTest, DeviceUse::Required},
+    {"master-reset", "master-reset [--yes]",
+     "with --device: restarts the device (command 42), waits for it to answer again, checks it is the same device "
+     "and uploads its values again; asks first on a terminal (--yes in scripts)",
+     runMasterReset, DeviceUse::Required},
     {"fleet", "fleet run --plant FILE [--engine URL] [--seconds N] | fleet (devices | findings | audit) [--engine URL] [--json] | fleet approve (DEVICE-ID | --all) [--engine URL] | fleet engine migrate FROM TO",
      "the plant's devices watched together: run is a worker that owns the plant file's lines and polls their devices (until SIGTERM, or N seconds); the others read the fleet's store (default: sqlite: $XDG_STATE_HOME/qbx/fleet.db, else "
      "~/.local/state/qbx/fleet.db; postgresql://... for many workers): the devices found, the findings (drift), the audit "

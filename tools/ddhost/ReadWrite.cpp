@@ -4,8 +4,11 @@
 #include <iostream>
 
 #include "session/DeviceContext.h"
+#include "session/PollingAddress.h"
 #include "session/Refreshes.h"
 #include "session/VariableWrite.h"
+#include "session/WriteAudit.h"
+#include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Names.h"
 
@@ -121,12 +124,14 @@ int runWrite(Context& context, const Args& args) {
     // carries first, then checks the value against the variable as computed from them.
     std::size_t identified = 0;
     ::session::WriteOutcome outcome;
+    ::session::AuditTrail trail(auditFile(context));
     std::optional<Failure> failure = device.attempt("write", [&] {
         device.link().identify();
         identified = device.link().log().size();
         ::session::WriteChannel channel;
         channel.link = &device.link();
         channel.readFirst = true;
+        channel.audit = {&trail, commandLineUser(), {}};
         outcome = ::session::writeVariable(host, name, input, channel);
         if (outcome.status == ::session::WriteStatus::Written && !outcome.hostOnly) refreshAfterWrite(host, device.link(), name);
     });
@@ -134,7 +139,16 @@ int runWrite(Context& context, const Args& args) {
     if (!json)
         for (const std::string& note : outcome.converted) context.out << note << "\n";
     session.reportDiagnostics();
+    reportAuditFailure(trail);
     if (failure) throw *failure;
+    if (outcome.status == ::session::WriteStatus::Written) {
+        const int address = device.link().pollingAddress();
+        if (std::string note = ::session::pollingAddressNote(name, address); !note.empty()) {
+            std::cerr << "ddhost: " << note;
+            if (address != 0) std::cerr << " (give --address " << address << " to later commands; scan finds it)";
+            std::cerr << "\n";
+        }
+    }
     // A value that only a host keeps would end with this process.
     if (outcome.hostOnly) throw Failure(ExitUsage, "write: no write command of the device carries " + name);
     switch (outcome.status) {

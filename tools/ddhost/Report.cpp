@@ -1,6 +1,6 @@
-// ddhost report (FILE | --device URL) [--lang xx] [--pdf OUT.pdf | --html OUT.html]: the
-// configuration report of a dataset file or of the device, as HTML or, through headless
-// Chromium's print-to-PDF, as PDF.
+// ddhost report (FILE | --device URL) [--as-found FILE] [--lang xx] [--pdf OUT.pdf | --html OUT.html]:
+// the configuration report of a dataset file or of the device, or with --as-found the
+// as-found/as-left record of the device, as HTML or, through headless Chromium's print-to-PDF, as PDF.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -12,7 +12,10 @@
 
 #include "hostlib/QBXHartComps.h"
 #include "qbx/Version.h"
+#include "session/AuditTrail.h"
+#include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Datasets.h"
+#include "tools/ddhost/serve/ServeAsFoundReport.h"
 #include "tools/ddhost/serve/ServeReport.h"
 
 namespace ddhost {
@@ -48,7 +51,7 @@ void printToPdf(const std::filesystem::path& html, const std::filesystem::path& 
 
 int runReport(Context& context, const Args& args) {
     std::string language = "en";
-    std::optional<std::filesystem::path> file, pdf, html;
+    std::optional<std::filesystem::path> file, pdf, html, asFound;
     std::string source = "the device";
     for (std::size_t at = 0; at < args.size(); ++at) {
         if (takeLanguage(args, at, language)) continue;
@@ -63,6 +66,8 @@ int runReport(Context& context, const Args& args) {
             pdf = *pdfFile;
         } else if (auto htmlFile = optionValue(args, at, "--html")) {
             html = *htmlFile;
+        } else if (auto foundFile = optionValue(args, at, "--as-found")) {
+            asFound = *foundFile;
         } else if (args[at].starts_with("-") || file) {
             throw Failure(ExitUsage, "report: unexpected argument " + args[at]);
         } else {
@@ -72,10 +77,32 @@ int runReport(Context& context, const Args& args) {
     if (file.has_value() == context.device.has_value()) throw Failure(ExitUsage, "report: expected FILE or --device URL");
     if (pdf && html) throw Failure(ExitUsage, "report: --pdf and --html both say where it goes: give one");
 
+    if (asFound && !context.device)
+        throw Failure(ExitUsage, "report: --as-found needs --device URL, the device as it is left");
+
     Session session(context, {});
     session.host().record(false);
     const session::DatasetComponent component = componentIdentity(context, session);
-    if (file) {
+    std::string report;
+    if (asFound) {
+        serve::AsFoundAsLeft record;
+        record.found = loadDataset(*asFound, component);
+        DeviceConnection device(context, session);
+        record.left = deviceDataset(context, session, device, language);
+        record.source = "the device at " + context.device->text();
+        if (!record.found.device.deviceId.empty() && record.found.device.deviceId != record.left.device.deviceId) {
+            throw Failure(ExitUsage, "report: " + asFound->string() + " was saved from device id " +
+                                         record.found.device.deviceId + ", not from this device (" +
+                                         record.left.device.deviceId + ")");
+        }
+        try {
+            record.changes = session::AuditTrail::load(auditFile(context), record.left.device.deviceId,
+                                                       record.found.device.when);
+        } catch (const session::AuditError& e) {
+            throw Failure(ExitFailed, std::string("report: ") + e.what());
+        }
+        report = serve::asFoundReport(session.host(), record, std::string("ddhost ") + qbx::version, language);
+    } else if (file) {
         const session::Dataset dataset = openDataset(*file, component, session.host(), FileUse::Show);
         for (const auto& [name, value] : dataset.snapshot)
             if (session.host().variable(name)) session.host().setValue(name, session::valueVariant(value.value));
@@ -84,10 +111,11 @@ int runReport(Context& context, const Args& args) {
         DeviceConnection device(context, session);
         deviceDataset(context, session, device, language);
     }
-
-    Ptr<QBXHartComps::IKernelInformation> info = session.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
-    const std::string report = serve::configurationReport(session.host(), *info, source,
-                                                          std::string("ddhost ") + qbx::version, language);
+    if (!asFound) {
+        Ptr<QBXHartComps::IKernelInformation> info =
+            session.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
+        report = serve::configurationReport(session.host(), *info, source, std::string("ddhost ") + qbx::version, language);
+    }
     if (!pdf) {
         if (!html) {
             context.out << report;

@@ -111,9 +111,21 @@ Outcome fixLoopCurrent(Device& device, const Command& command, ByteView request)
     return succeeded(current);
 }
 
+// Command 6: the loop current follows the new address (fixed at 4 mA away from 0).
+Outcome writePollingAddress(Device& device, const Command& command, ByteView request) {
+    Outcome outcome = transfer(device, command, request);
+    if (outcome.code == code::success) device.followPollingAddress();
+    return outcome;
+}
+
+// Command 42: the device restarts as after power-up: a fixed current is left (a multidropped
+// device keeps its 4 mA).
 Outcome masterReset(Device& device, const Command&, ByteView) {
     device.releaseLoopCurrent();
-    return succeeded();
+    device.followPollingAddress();
+    Outcome outcome = succeeded();
+    outcome.restarts = true;
+    return outcome;
 }
 
 Outcome readDisplayFormat(Device& device, const Command&, ByteView request) {
@@ -181,7 +193,7 @@ const std::vector<Command> commands = {
     {2, Operation::Read, {}, {var("output_current"), var("percent_range")}, {0, 6, 8, 16}, transfer},
     {3, Operation::Read, {}, {var("output_current"), var("calibration_unit"), var("measured_parameter")},
      {0, 6, 8, 16}, transfer},
-    {6, Operation::Write, {var("polling_address")}, {var("polling_address")}, {0, 2, 5, 6, 7, 16}, transfer},
+    {6, Operation::Write, {var("polling_address")}, {var("polling_address")}, {0, 2, 5, 6, 7, 16}, writePollingAddress},
     {11, Operation::Command, {var("tag")}, identity, {0, 5, 6, 16}, identifyByTag},
     {12, Operation::Read, {}, {var("message")}, {0, 6, 16}, transfer},
     {13, Operation::Read, {}, {var("tag"), var("descriptor"), var("date")}, {0, 6, 16}, transfer},

@@ -39,6 +39,7 @@ struct Outcome {
     std::uint8_t code = code::success;
     Bytes data;
     bool silent = false;
+    bool restarts = false;  // the device restarts once the reply is out, and is silent meanwhile
 };
 
 struct Command;

@@ -62,6 +62,16 @@ void Device::fixLoopCurrent(Bytes milliamperes) {
     setStatus(status::loopCurrentFixed);
 }
 
+void Device::followPollingAddress() {
+    if (unsignedValue("polling_address") == 0) {
+        releaseLoopCurrent();
+        return;
+    }
+    Bytes fourMilliamperes;
+    putFloat(fourMilliamperes, 4.0f);
+    fixLoopCurrent(std::move(fourMilliamperes));
+}
+
 void Device::releaseLoopCurrent() {
     if (measuredLoopCurrent_) store(loopCurrent, *std::exchange(measuredLoopCurrent_, std::nullopt));
     clearStatus(status::loopCurrentFixed);

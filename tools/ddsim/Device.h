@@ -15,6 +15,7 @@ namespace ddsim {
 namespace status {
 inline constexpr std::uint8_t loopCurrentFixed = 0x08;
 inline constexpr std::uint8_t moreStatusAvailable = 0x10;
+inline constexpr std::uint8_t coldStart = 0x20;
 inline constexpr std::uint8_t configurationChanged = 0x40;
 }  // namespace status
 
@@ -43,6 +44,9 @@ public:
     // comes back on release.
     void fixLoopCurrent(Bytes milliamperes);
     void releaseLoopCurrent();
+    // A device at a polling address other than 0 is multidropped: its loop current stays fixed at
+    // 4 mA until the address is 0 again, when the measured current comes back.
+    void followPollingAddress();
 
 private:
     std::map<std::string, Bytes, std::less<>> values_;

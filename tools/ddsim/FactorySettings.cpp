@@ -111,6 +111,13 @@ Device onLoop(Device device, unsigned index) {
     device.setUnsigned("polling_address", index);
     device.setUnsigned("device_id", device.unsignedValue("device_id") + index);
     device.setText("tag", "LT-" + std::to_string(101 + index));
+    device.followPollingAddress();
+    return device;
+}
+
+Device bursting(Device device, std::uint8_t command) {
+    device.setUnsigned("burst_mode_select", 1);
+    device.setUnsigned("burst_command_number", command);
     return device;
 }
 

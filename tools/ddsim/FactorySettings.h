@@ -17,4 +17,7 @@ Device withStatus(Device device, const Bytes& command48, std::optional<std::uint
 // and tag of its own (index 0 keeps the factory's).
 Device onLoop(Device device, unsigned index);
 
+// `device` in burst mode, bursting command `command`'s reply.
+Device bursting(Device device, std::uint8_t command);
+
 }  // namespace ddsim

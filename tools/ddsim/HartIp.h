@@ -15,6 +15,7 @@ inline constexpr std::size_t headerSize = 8;
 namespace type {
 inline constexpr std::uint8_t request = 0;
 inline constexpr std::uint8_t response = 1;
+inline constexpr std::uint8_t publish = 2;  // sent unasked: a bursting device's frame
 inline constexpr std::uint8_t error = 3;
 inline constexpr std::uint8_t nak = 15;
 }  // namespace type

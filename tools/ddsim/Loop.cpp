@@ -112,15 +112,13 @@ void Loop::serve(int stopFd) {
     const auto period = std::chrono::milliseconds(options_.burstPeriodMs);
     Clock::time_point nextBurst = Clock::now() + period;
     for (;;) {
-        int timeout = -1;
-        if (options_.burstCommand) {
-            timeout = static_cast<int>(std::max<long long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(nextBurst - Clock::now()).count()));
-        }
+        // Burst mode may be switched on at any time, so the loop wakes for it every period.
+        int timeout = static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(nextBurst - Clock::now()).count()));
         // A frame being received is dropped once its next character is overdue.
         if (preambles_ > 0 || !frame_.empty()) {
             const auto gap = std::chrono::ceil<std::chrono::milliseconds>(interCharacterGap);
-            timeout = timeout < 0 ? static_cast<int>(gap.count()) : std::min(timeout, static_cast<int>(gap.count()));
+            timeout = std::min(timeout, static_cast<int>(gap.count()));
         }
         pollfd fds[2] = {{master_, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (::poll(fds, 2, timeout) < 0 && errno != EINTR) fail("poll");
@@ -134,8 +132,12 @@ void Loop::serve(int stopFd) {
         }
         dropBrokenFrame();
         // A burst frame goes out only while no request is arriving, in the line's own gap.
-        if (options_.burstCommand && Clock::now() >= nextBurst && frame_.empty() && preambles_ == 0) {
-            if (std::optional<Bytes> frame = devices_.front()->burst(*options_.burstCommand)) send(*frame);
+        if (Clock::now() >= nextBurst && frame_.empty() && preambles_ == 0) {
+            for (Responder* device : devices_) {
+                std::optional<std::uint8_t> command = device->burstCommand();
+                if (!command) continue;
+                if (std::optional<Bytes> frame = device->burst(*command)) send(*frame);
+            }
             nextBurst = Clock::now() + period;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The simulated devices on a HART loop: a pseudo-terminal stands for the modem's serial port. Each
 // request frame (preambles, delimiter, address, command, byte count, data, checksum) goes to every
-// device; the one addressed answers after its turnaround, with preambles. One device may burst.
+// device; the one addressed answers after its turnaround, with preambles. A device in burst mode
+// sends its burst command's reply unasked, in the line's gaps.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -16,8 +17,7 @@ namespace ddsim {
 struct LineOptions {
     bool realTiming = false;  // the timing of a 1200-baud loop (LineTime.h); else none
     double noise = 0;         // the share of frames sent with one character garbled
-    std::optional<std::uint8_t> burstCommand;  // the first device bursts this command's reply
-    unsigned burstPeriodMs = 500;
+    unsigned burstPeriodMs = 500;  // between the burst frames of a device in burst mode
 };
 
 class Loop {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -66,7 +67,10 @@ int run(int argc, char** argv) {
         std::vector<ddsim::Responder*> loopDevices;
         for (unsigned i = 0; i < options.devices; ++i) {
             ddsim::Device device = ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode);
-            devices.push_back(std::make_unique<ddsim::Responder>(ddsim::onLoop(std::move(device), i), options.faults));
+            if (i == 0 && options.burstCommand) device = ddsim::bursting(std::move(device), *options.burstCommand);
+            devices.push_back(std::make_unique<ddsim::Responder>(ddsim::onLoop(std::move(device), i), options.faults,
+                                                                 ddsim::TankOptions{},
+                                                                 std::chrono::milliseconds(options.restartMs)));
             loopDevices.push_back(devices.back().get());
         }
         try {
@@ -90,11 +94,13 @@ int run(int argc, char** argv) {
     if (options.gateway != 0) {
         responder = std::make_unique<ddsim::Gateway>(options.gateway, options.faults, options.subDeviceFaults, options.tank);
     } else {
-        responder = std::make_unique<ddsim::Responder>(
-            ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode), options.faults, options.tank);
+        ddsim::Device device = ddsim::withStatus(ddsim::factoryDevice(), options.command48, options.diagnosticCode);
+        if (options.burstCommand) device = ddsim::bursting(std::move(device), *options.burstCommand);
+        responder = std::make_unique<ddsim::Responder>(std::move(device), options.faults, options.tank,
+                                                       std::chrono::milliseconds(options.restartMs));
     }
     const ddsim::ReplyTiming timing{options.delayMs, options.line.realTiming};
-    const ddsim::SessionLimits limits{options.maxSessions, options.maxIdleMs};
+    const ddsim::SessionLimits limits{options.maxSessions, options.maxIdleMs, options.line.burstPeriodMs};
     ddsim::Server server(*responder, timing, limits, {psk.get(), !psk || options.allowPlaintext});
     ddsim::UdpServer udp(*responder, timing, limits);
     std::thread udpThread;

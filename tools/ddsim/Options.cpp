@@ -149,10 +149,12 @@ Options parseOptions(std::span<char* const> args) {
             options.gateway = number(value, Gateway::mostSubDevices, option);
             if (options.gateway == 0) throw UsageError("--gateway needs a number from 1 to 256");
         } else if (option == "--burst") {
-            options.line.burstCommand = static_cast<std::uint8_t>(number(value, byte, option));
+            options.burstCommand = static_cast<std::uint8_t>(number(value, byte, option));
         } else if (option == "--burst-period") {
             options.line.burstPeriodMs = number(value, 60000, option);
             if (options.line.burstPeriodMs < 10) throw UsageError("--burst-period needs a number from 10 to 60000");
+        } else if (option == "--restart-time") {
+            options.restartMs = number(value, 60000, option);
         } else if (option == "--noise") {
             double rate = -1;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
@@ -173,8 +175,8 @@ Options parseOptions(std::span<char* const> args) {
             throw UsageError("unknown option " + option + " (see ddsim --help)");
         }
     }
-    const bool loopOption = options.devices != 1 || options.line.burstCommand || options.line.noise > 0;
-    if (loopOption && !options.serial) throw UsageError("--devices, --burst and --noise need --serial");
+    const bool loopOption = options.devices != 1 || options.line.noise > 0;
+    if (loopOption && !options.serial) throw UsageError("--devices and --noise need --serial");
     if (options.psk && (options.psk->identity.empty() || options.psk->keyFile.empty())) {
         throw UsageError("--psk-identity and --psk-key-file go together");
     }
@@ -237,8 +239,13 @@ void printUsage(std::ostream& out) {
            "                    --code SUB/CMD=RC and --drop SUB/CMD: faults of sub-device SUB alone\n"
            "  --devices N       N devices on the loop at polling addresses 0 to N-1 (default 1), each\n"
            "                    with its own state, device id and tag\n"
-           "  --burst CMD       the device at polling address 0 sends command CMD's reply unasked\n"
+           "  --burst CMD       the device (on a loop the one at polling address 0) starts in burst\n"
+           "                    mode with command CMD; commands 108 and 109 change that. A bursting\n"
+           "                    device sends the command's reply unasked: on the loop as a burst frame,\n"
+           "                    over HART-IP (TCP) as a publish message to every session\n"
            "  --burst-period MS every MS milliseconds (default 500, at least 10)\n"
+           "  --restart-time MS a master reset (command 42) keeps the device silent for MS\n"
+           "                    milliseconds (default 1500), then its first reply reports a cold start\n"
            "  --noise RATE      the share of frames (0 to 1) sent with one character garbled\n"
            "  -h, --help        this text\n"
            "  --version         the version of ddsim\n"

@@ -31,6 +31,8 @@ struct Options {
     bool serial = false;  // on a loop behind a pseudo-terminal instead of HART-IP
     LineOptions line;
     unsigned devices = 1;  // on the loop, at polling addresses 0 to devices - 1
+    std::optional<std::uint8_t> burstCommand;  // the (first) device starts in burst mode with this command
+    unsigned restartMs = 1500;  // a master reset keeps the device silent this long
     unsigned gateway = 0;  // over HART-IP: an I/O system with this many sub-devices; 0: the device itself
     std::map<unsigned, Faults> subDeviceFaults;  // by sub-device, besides `faults`
     bool help = false;

@@ -6,8 +6,8 @@
 
 namespace ddsim {
 
-Responder::Responder(Device device, Faults faults, TankOptions tank)
-    : device_(std::move(device)), faults_(std::move(faults)), tank_(tank) {}
+Responder::Responder(Device device, Faults faults, TankOptions tank, std::chrono::milliseconds restartTime)
+    : device_(std::move(device)), faults_(std::move(faults)), tank_(tank), restartTime_(restartTime) {}
 
 // A short frame reaches the device at its polling address, and only with command 0. A long frame
 // reaches it at its unique address, or at the broadcast address (all zero) with command 11. The
@@ -36,8 +36,9 @@ std::optional<Bytes> Responder::respond(ByteView frame) {
     std::optional<RequestFrame> request = parseRequest(frame);
     if (!request) return std::nullopt;
     std::lock_guard lock(mutex_);
-    if (!addressedHere(*request)) return std::nullopt;
-    tank_.update(device_, Tank::Clock::now());
+    const Tank::Clock::time_point now = Tank::Clock::now();
+    if (now < silentUntil_ || !addressedHere(*request)) return std::nullopt;
+    tank_.update(device_, now);
 
     Outcome outcome{code::notImplemented, {}, false};
     auto forced = faults_.forcedCodes.find(request->command);
@@ -49,9 +50,21 @@ std::optional<Bytes> Responder::respond(ByteView frame) {
         if (carriedOut && command->operation == Operation::Write) device_.setStatus(status::configurationChanged);
         if (carriedOut && forced != faults_.forcedCodes.end()) outcome.code = forced->second;
     }
+    const std::uint8_t status = device_.status() | faults_.extraStatus;
+    device_.clearStatus(status::coldStart);  // reported once
+    if (outcome.restarts) {
+        silentUntil_ = now + restartTime_;
+        device_.setStatus(status::coldStart);
+    }
     if (outcome.silent || lost(request->command)) return std::nullopt;
     if (outcome.code != code::success && !isWarning(outcome.code)) outcome.data.clear();
-    return buildReply(*request, outcome.code, device_.status() | faults_.extraStatus, outcome.data);
+    return buildReply(*request, outcome.code, status, outcome.data);
+}
+
+std::optional<std::uint8_t> Responder::burstCommand() {
+    std::lock_guard lock(mutex_);
+    if (device_.unsignedValue("burst_mode_select") == 0) return std::nullopt;
+    return static_cast<std::uint8_t>(device_.unsignedValue("burst_command_number"));
 }
 
 std::optional<Bytes> Responder::burst(std::uint8_t command) {

@@ -68,7 +68,9 @@ void Server::serve(int stopFd) {
         std::thread thread([this, connection, stopFd, handle, finished] {
             SslPtr tls;
             if (secure(connection, stopFd, tls)) {
-                Session(*handle, connection, std::move(tls), responder_, stopFd, timing_, limits_.maxIdleMs).run();
+                Session(*handle, connection, std::move(tls), responder_, stopFd, timing_, limits_.maxIdleMs,
+                        std::chrono::milliseconds(limits_.burstPeriodMs))
+                    .run();
             }
             handle->close();
             *finished = true;

@@ -20,6 +20,7 @@ namespace ddsim {
 struct SessionLimits {
     unsigned maxSessions;
     unsigned maxIdleMs;  // the longest inactivity time a session gets
+    unsigned burstPeriodMs;  // between the publish messages of a device in burst mode
 };
 
 struct Security {

@@ -43,9 +43,10 @@ void SessionHandle::close() {
 }
 
 Session::Session(SessionHandle& handle, int socket, SslPtr tls, Responder& responder, int stopFd, ReplyTiming timing,
-                 unsigned longestIdleMs)
+                 unsigned longestIdleMs, std::chrono::milliseconds burstPeriod)
     : handle_(handle), socket_(socket), tls_(std::move(tls)), stopFd_(stopFd),
-      protocol_(responder, timing, longestIdleMs, tls_ ? hartip::secureVersion : hartip::version) {}
+      protocol_(responder, timing, longestIdleMs, tls_ ? hartip::secureVersion : hartip::version),
+      burstPeriod_(burstPeriod), nextBurst_(std::chrono::steady_clock::now() + burstPeriod) {}
 
 void Session::run() {
     Bytes header, body;
@@ -62,13 +63,25 @@ void Session::run() {
 }
 
 bool Session::receive(Bytes& into, std::size_t size) {
+    using Clock = std::chrono::steady_clock;
     into.resize(size);
     std::size_t got = 0;
+    Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(protocol_.inactivityMs());
     while (got < size) {
         if (!tls_ || SSL_pending(tls_.get()) == 0) {
+            // Between messages the device may publish its burst frames.
+            const bool between = got == 0;
+            const Clock::time_point wake = between ? std::min(idleEnd, nextBurst_) : idleEnd;
+            const auto wait = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count());
             pollfd fds[] = {{socket_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-            int ready = ::poll(fds, 2, protocol_.inactivityMs());
+            int ready = ::poll(fds, 2, static_cast<int>(wait));
             if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0 && between && Clock::now() >= nextBurst_ && Clock::now() < idleEnd) {
+                nextBurst_ = Clock::now() + burstPeriod_;
+                if (std::optional<Bytes> message = protocol_.published(); message && !send(*message)) return false;
+                continue;
+            }
+            if (ready == 0 && Clock::now() < idleEnd) continue;
             if (ready <= 0 || fds[1].revents != 0) return false;  // idle, or the server stops
         }
         ssize_t n = tls_ ? SSL_read(tls_.get(), into.data() + got, static_cast<int>(size - got))
@@ -76,6 +89,7 @@ bool Session::receive(Bytes& into, std::size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
+        idleEnd = Clock::now() + std::chrono::milliseconds(protocol_.inactivityMs());
     }
     return true;
 }

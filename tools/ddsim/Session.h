@@ -1,6 +1,7 @@
 #pragma once
-// One HART-IP connection, plain or TLS: its messages go to a SessionProtocol, and an idle session
-// is closed after its inactivity time.
+// One HART-IP connection, plain or TLS: its messages go to a SessionProtocol, an idle session is
+// closed after its inactivity time, and while the device is in burst mode its burst frames are
+// published to the session between its requests.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -41,9 +42,9 @@ private:
 class Session {
 public:
     // `stopFd` becomes readable when the server stops; `tls` is the connection's TLS state, or
-    // nothing for a plaintext session.
+    // nothing for a plaintext session; `burstPeriod` lies between the publish messages.
     Session(SessionHandle& handle, int socket, SslPtr tls, Responder& responder, int stopFd, ReplyTiming timing,
-            unsigned longestIdleMs);
+            unsigned longestIdleMs, std::chrono::milliseconds burstPeriod);
 
     // Serves the connection until the client closes the session or the connection, the session is
     // idle for longer than its inactivity time, the client breaks the protocol, or the server stops.
@@ -59,6 +60,8 @@ private:
     SslPtr tls_;
     int stopFd_;
     SessionProtocol protocol_;
+    std::chrono::milliseconds burstPeriod_;
+    std::chrono::steady_clock::time_point nextBurst_;
 };
 
 }  // namespace ddsim

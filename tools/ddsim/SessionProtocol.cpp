@@ -81,4 +81,15 @@ std::optional<Answer> SessionProtocol::handle(const hartip::Header& h, ByteView 
     }
 }
 
+std::optional<Bytes> SessionProtocol::published() {
+    if (!initiated_ || ended_) return std::nullopt;
+    std::optional<std::uint8_t> command = responder_.burstCommand();
+    if (!command) return std::nullopt;
+    std::optional<Bytes> frame = responder_.burst(*command);
+    if (!frame) return std::nullopt;
+    return hartip::message(
+        {.version = version_, .type = hartip::type::publish, .id = hartip::id::passThrough, .sequence = publishSequence_++},
+        *frame);
+}
+
 }  // namespace ddsim

@@ -1,6 +1,7 @@
 #pragma once
 // One HART-IP session's messages, whatever carries them (a TCP connection, plain or TLS, or a UDP
-// client's datagrams): session initiate, keep-alive, pass-through to the Responder, session close.
+// client's datagrams): session initiate, keep-alive, pass-through to the Responder, session close,
+// and the publish messages of a device in burst mode.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     // protocol) ended() is true.
     std::optional<Answer> handle(const hartip::Header& header, ByteView body);
     bool ended() const { return ended_; }
+    // The device's burst frame as a publish message, once the session is initiated and while the
+    // device is in burst mode.
+    std::optional<Bytes> published();
     // How long the session may stay idle now.
     int inactivityMs() const { return inactivityMs_; }
 
@@ -39,6 +43,7 @@ private:
     bool initiated_ = false;
     bool ended_ = false;
     int inactivityMs_;
+    std::uint16_t publishSequence_ = 0;
 };
 
 }  // namespace ddsim

@@ -14,11 +14,6 @@
 
 namespace ddhost::serve {
 
-namespace {
-
-using namespace QBXHartComps;
-using namespace QBXHartComps::memory;
-
 std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -32,6 +27,11 @@ std::string escaped(std::string_view text) {
     }
     return out;
 }
+
+namespace {
+
+using namespace QBXHartComps;
+using namespace QBXHartComps::memory;
 
 std::string base64(const std::string& bytes) {
     static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -11,6 +11,9 @@
 
 namespace ddhost::serve {
 
+// `text` with &, <, > and " written as HTML entities.
+std::string escaped(std::string_view text);
+
 // The report of what `host` holds now, made by `program` ("ddhost 1.0.0") on this machine from
 // `source`; the host must be current on this thread.
 std::string configurationReport(QBXHartComps::memory::Host& host, QBXHartComps::IKernelInformation& info,

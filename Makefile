@@ -120,7 +120,7 @@ package-check: build package-deps
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 	scripts/package-check.sh $(BUILD_DIR)
 
-# Benchmarks and the measured figures (README, "Performance"), built in their own folder.
+# Benchmarks and the measured figures (docs/performance.md), built in their own folder.
 BENCH_DIR := build-bench
 PERF_PACKAGES := valgrind binutils python3
 
@@ -157,7 +157,7 @@ perf-upload: run-build
 	@$(call install-missing,python3)
 	python3 scripts/perf-upload.py --build $(BUILD_DIR)
 
-# Reliability (README, "Reliability"): sanitizer builds, fuzzing and valgrind, each in its own folder.
+# Reliability (docs/reliability.md): sanitizer builds, fuzzing and valgrind, each in its own folder.
 RELIABILITY_PACKAGES := clang libclang-rt-14-dev valgrind
 FUZZ_SECONDS := 60
 

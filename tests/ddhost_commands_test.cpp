@@ -242,7 +242,8 @@ TEST_F(DdhostCommands, MenuShowsLanguageUnitsAndValidity) {
     // Numbers in their display format, as the page shows them.
     EXPECT_EQ(lines[1], "  SERVICE EBENE [service_index] = 003");
     EXPECT_EQ(lines[2], "  Z-DISTANZ [z_distance] = 1.500 m");
-    EXPECT_EQ(lines[4], "  HF-MODULTYP [module_type] = (no value) (invalid)");
+    // The host's own words in the same language as the labels.
+    EXPECT_EQ(lines[4], "  HF-MODULTYP [module_type] = (kein Wert) (ungültig)");
 
     HostRun feet = run({"menu", "SERVICES", "--set", "dist_unit=44", "--set", "z_distance=3"});
     ASSERT_EQ(feet.exitCode, 0) << feet.err;

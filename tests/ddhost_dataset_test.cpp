@@ -421,7 +421,7 @@ TEST_F(DdhostDataset, APdfReportHoldsTheTagTheDeviceIdAndEveryLabelOfTheRootMenu
     ASSERT_EQ(menu.exitCode, 0) << menu.err;
     std::size_t labels = 0;
     for (const std::string& line : menu.lines()) {
-        if (line.find("(method)") != std::string::npos) continue;
+        if (line.find("(Methode)") != std::string::npos) continue;
         const std::size_t from = line.find_first_not_of(' '), to = line.find(" [");
         if (to == std::string::npos || to <= from) continue;
         const std::string label = line.substr(from, to - from);

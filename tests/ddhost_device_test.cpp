@@ -109,7 +109,7 @@ TEST_F(DdhostDevice, StatusDecodesTheStatusBytesAndExits8OnAFailure) {
           "  failure: Field device has malfunctioned due to a hardware error or failure [device_status bit 0x80]"}},
         {{"--status48", "0x10"}, {"--lang", "de"}, 8,
          {"Zustand: Ausfall", "Gerätestatus 0x10, Zusatzstatus 0x10 0x00 0x00 0x00 0x00 0x00",
-          "  Ausfall: HARDWARE-FEHLER SIEHE BETRIEBS- ANLEITUNG FEHLER NR. 115 [xmtr_specific_status_0 bit 0x10]"}},
+          "  Ausfall: HARDWARE-FEHLER SIEHE BETRIEBS- ANLEITUNG FEHLER NR. 115 [xmtr_specific_status_0 Bit 0x10]"}},
         {{"--status48", "0x20"}, {}, 0,
          {"health: warning", "  warning: INITIALIZATION PLEASE WAIT WARNING NO. 103 [xmtr_specific_status_0 bit 0x20]"}},
         {{"--echo-loss"}, {}, 8,

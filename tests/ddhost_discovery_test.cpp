@@ -32,8 +32,8 @@ TEST_F(DdhostDiscovery, ListShowsEachKindWithLabelsInTheLanguageAsked) {
 
     HostRun menus = run({"list", "menus", "--lang", "de"});
     ASSERT_EQ(menus.exitCode, 0) << menus.err;
-    EXPECT_TRUE(menus.out.starts_with("menus:\n")) << menus.out;
-    EXPECT_THAT(menus.out, Not(HasSubstr("variables:")));
+    EXPECT_TRUE(menus.out.starts_with("Menüs:\n")) << menus.out;
+    EXPECT_THAT(menus.out, Not(HasSubstr("Variablen:")));
     EXPECT_THAT(menus.lines(), Contains(::testing::MatchesRegex("  SERVICES +SERVICE")));
 
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Runs the ddhost commands of README.md's examples as written, as a new user does after `make run`:
+# Runs the ddhost commands of README.md's examples, and of the pages in docs/ beside it, as written,
+# as a new user does after `make run`:
 # the component registered in the build's registry (as make run does), ddhost from the build folder
 # on PATH, no QBX_REGISTRY and a fresh HOME, so ddhost must find the registry next to itself. The
 # --device examples talk to ddsim on a free port in place of the port written in README.
@@ -24,7 +25,9 @@ done
 # brackets, placeholders in capitals, descriptions aligned after blanks) and the installed
 # package's paths are not examples.
 placeholders='\b(FILE|URL|NAME|VAR|VARIABLE|VALUE|METHOD|COMMAND|LIBRARY|OPTIONS|HOST|PORT)\b'
-mapfile -t examples < <(awk '/^```/ { inside = !inside; next } inside' "$readme" |
+mapfile -t examples < <(for page in "$readme" "$(dirname "$readme")"/docs/*.md; do
+        [ -f "$page" ] && awk '/^```/ { inside = !inside; next } inside' "$page"
+    done |
     sed -n 's/^\(\$ \)\{0,1\}\(ddhost .*\)$/\2/p' | grep -v '\[' | grep -Ev "$placeholders" | grep -v '/usr/' | grep -v '   ')
 if [ "${#examples[@]}" -lt 5 ]; then echo "only ${#examples[@]} examples found in $readme"; exit 1; fi
 

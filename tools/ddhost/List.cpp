@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "session/Messages.h"
 #include "tools/ddhost/Names.h"
 #include "tools/ddhost/Session.h"
 #include "tools/ddhost/Values.h"
@@ -31,8 +32,8 @@ std::optional<Text> labelOf(Host& host, const std::string& name, Int32 kind) {
     }
 }
 
-void listKind(Host& host, const Kind& kind, ValueFormatter& show, std::ostream& out) {
-    out << kind.name << ":\n";
+void listKind(Host& host, const Kind& kind, ValueFormatter& show, std::string_view language, std::ostream& out) {
+    out << session::message("list." + std::string(kind.name), language) << ":\n";
     if (kind.kind == KindCommand) {
         for (const auto& [number, name] : host.state().commandsByNumber()) {
             std::string shown = std::to_string(number);
@@ -83,7 +84,7 @@ int runList(Context& context, const Args& args) {
         if (only && only != &kind) continue;
         if (!first) context.out << "\n";
         first = false;
-        listKind(host, kind, show, context.out);
+        listKind(host, kind, show, language, context.out);
     }
     return ExitOk;
 }

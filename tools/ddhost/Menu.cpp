@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "session/Messages.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Names.h"
 #include "tools/ddhost/Session.h"
@@ -19,7 +20,7 @@ using namespace QBXHartComps::memory;
 class MenuPrinter {
 public:
     MenuPrinter(Host& host, std::string_view language, std::ostream& out)
-        : host_(host), show_(host, language), out_(out) {}
+        : host_(host), show_(host, language), language_(language), out_(out) {}
 
     void menu(const std::string& name, int depth) {
         auto* menu = host_.object<MenuDefinitionObject>(name);
@@ -76,13 +77,14 @@ private:
             out_ << line << "[" << name << "]" << show_.errorText(name) << "\n";
             return;
         }
-        out_ << line << show_.label(m->label) << "[" << name << "] (method)\n";
+        out_ << line << show_.label(m->label) << "[" << name << "] (" << session::message("menu.method", language_) << ")\n";
     }
 
     static std::string indent(int depth) { return std::string(static_cast<std::size_t>(depth) * 2, ' '); }
 
     Host& host_;
     ValueFormatter show_;
+    std::string language_;
     std::ostream& out_;
     std::vector<std::string> path_;
 };

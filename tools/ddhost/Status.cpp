@@ -49,7 +49,7 @@ void printText(std::ostream& out, memory::Host& host, const DeviceHealth& health
         std::string text = session::languageSection(c.description, language);
         out << "  " << severityText(c.severity, language) << ": "
             << (text.empty() ? std::string(session::message("status.noDescription", language)) : text) << " ["
-            << c.variable << " bit " << hexByte(c.bit) << "]\n";
+            << c.variable << " " << session::message("value.bit", language, {{"bit", hexByte(c.bit)}}) << "]\n";
     }
 }
 

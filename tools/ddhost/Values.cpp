@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "session/Language.h"
+#include "session/Messages.h"
 #include "session/TextEscape.h"
 
 namespace ddhost {
@@ -17,7 +18,7 @@ namespace {
 // The value as the line shows it: "(no value)", a "quoted" text, an entry's value followed by its
 // "text", or the display text of a number. A device's texts with their control characters escaped.
 std::string shownValue(const session::VariableView& v, std::string_view language) {
-    if (v.value.isEmpty()) return "(no value)";
+    if (v.value.isEmpty()) return std::string(session::message("value.none", language));
     if (v.value.type() == platform::VarType::Bstr) return "\"" + session::escapeControls(v.value.text()) + "\"";
     std::string shown = session::shownText(v, language);
     if (v.kind == TypeEnumerated || v.kind == TypeIndex || v.kind == TypeBitEnumerated) {
@@ -93,7 +94,7 @@ std::string ValueFormatter::variableLine(const std::string& name, bool validity)
         session::VariableView v = view_.variable(name);
         line += shownValue(v, language_);
         if (std::string unit = view_.unit(v, language_); !unit.empty()) line += " " + unit;
-        if (validity && !v.valid) line += " (invalid)";
+        if (validity && !v.valid) line += " (" + std::string(session::message("value.invalid", language_)) + ")";
     } catch (const std::exception& e) {
         line += "(error: " + std::string(e.what()) + ")";
         std::cerr << "ddhost: warning: showing " << name << " failed: " << e.what() << "\n";

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Datasets.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/serve/ServeAddresses.h"
@@ -157,9 +158,11 @@ int runServe(Context& context, const Args& args) {
     std::optional<session::Dataset> opened;
     if (datasetFile) opened = loadDataset(*datasetFile, component);
     std::optional<Failure> deviceFailure;
+    session::AuditTrail trail(auditFile(context));
     {
         // The offline tree edits a host of its own, which no device ever stands behind.
         serve::ServeHost served(host, std::move(information), nullptr, connection, &loaded.offlineHost());
+        served.recordChanges(trail, pageUser());
         try {
             served.offlineFile(component, datasetFile ? std::optional<std::filesystem::path>(*datasetFile) : std::nullopt,
                                opened);
@@ -203,6 +206,7 @@ int runServe(Context& context, const Args& args) {
         if (!listened) throw Failure(ExitFailed, "serve: the server stopped unexpectedly");
     }
     loaded.reportDiagnostics();
+    reportAuditFailure(trail);
     return ExitOk;
 }
 

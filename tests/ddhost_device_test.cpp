@@ -242,6 +242,19 @@ TEST_F(DdhostDevice, ThePrimaryVariableIsMarkedBadWhileTheStatusFlagsIt) {
         EXPECT_EQ(states.at("measured_parameter").at("quality"), "bad");
         EXPECT_EQ(states.at("measured_parameter").at("source"), "device");
         EXPECT_EQ(states.at("format").at("quality"), "good");
+        // The report marks it too, with the time it was read; the other values are not marked.
+        const std::filesystem::path html = std::filesystem::temp_directory_path() / "ddhost-pv-report.html";
+        ASSERT_EQ(device(sim, {"report", "--html", html.string()}).exitCode, 0);
+        const std::string report = shell_support::readText(html);
+        std::filesystem::remove(html);
+        EXPECT_THAT(report, ::testing::ContainsRegex("<td>MEASURED VALUE</td><td class=\"value\">2\\.75 <span "
+                                                     "class=\"doubt\">\\(bad, read [0-9:]{8}\\)</span>"));
+        auto count = [&](const std::string& text) {
+            std::size_t n = 0;
+            for (std::size_t at = report.find(text); at != std::string::npos; at = report.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("doubt\">(bad"), count("<td>MEASURED VALUE</td>")) << "only the PV's rows are marked";
     }
     Simulator healthy;
     EXPECT_THAT(device(healthy, {"read", "measured_parameter"}).out, ::testing::Not(HasSubstr("(bad")));

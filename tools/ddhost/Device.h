@@ -100,6 +100,8 @@ public:
     // The same as one JSON document: {"exchanges": [...], "values": {...}, "states": {NAME: {source,
     // quality, time}}}.
     void printJson(std::ostream& out, std::size_t valuesFrom);
+    // What the link's exchanges say of each value's source, quality and time, into `states`.
+    void recordStates(session::ValueStore& states);
     // One exchange as a JSON object.
     void writeExchange(QBXHartComps::json::Writer& out, const QBXHartComps::hart::Exchange& exchange);
 
@@ -112,8 +114,6 @@ private:
     // A value's line: its label, name, value and unit, marked where its quality is not good (the
     // device's status flags it, or a read of it failed).
     std::string valueLine(const std::string& name, const session::ValueStore& states);
-    // What the link's exchanges say of each value's source, quality and time, into `states`.
-    void recordStates(session::ValueStore& states);
     // The parameter that a read by an index variable read (the last value its reply set); empty
     // for other reads.
     std::string indexedParameter(const QBXHartComps::hart::Exchange& exchange);

@@ -107,14 +107,19 @@ int runReport(Context& context, const Args& args) {
         for (const auto& [name, value] : dataset.snapshot)
             if (session.host().variable(name)) session.host().setValue(name, session::valueVariant(value.value));
         source = file->string() + (dataset.device.when.empty() ? "" : ", saved " + dataset.device.when);
-    } else {
-        DeviceConnection device(context, session);
-        deviceDataset(context, session, device, language);
     }
     if (!asFound) {
+        // From a device, each value's source and quality as its reads left them.
+        std::optional<session::ValueStore> states;
+        if (!file) {
+            DeviceConnection device(context, session);
+            deviceDataset(context, session, device, language);
+            device.recordStates(states.emplace());
+        }
         Ptr<QBXHartComps::IKernelInformation> info =
             session.create<QBXHartComps::IKernelInformation>(progIdKernelInformation);
-        report = serve::configurationReport(session.host(), *info, source, std::string("ddhost ") + qbx::version, language);
+        report = serve::configurationReport(session.host(), *info, source, std::string("ddhost ") + qbx::version,
+                                            language, states ? &*states : nullptr);
     }
     if (!pdf) {
         if (!html) {

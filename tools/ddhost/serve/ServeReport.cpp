@@ -60,6 +60,7 @@ h2, h3, h4, h5 { margin: 0.6em 0 0.2em; break-after: avoid; }
 table { border-collapse: collapse; width: 100%; }
 td { border-bottom: 1px solid #ccc; padding: 0.1em 0.4em; vertical-align: top; }
 td.value { text-align: right; white-space: nowrap; }
+span.doubt { color: #555; font-size: 8.5pt; }
 tr { break-inside: avoid; }
 @media print {
   @page { size: A4; margin: 15mm 15mm 18mm; }
@@ -77,8 +78,8 @@ std::string pageFooter(std::string_view language) {
 // The menu tree from one menu down, as nested sections with a table of variables each.
 class MenuTree {
 public:
-    MenuTree(Host& host, std::string_view language, std::ostream& out)
-        : host_(host), view_(host), language_(language), out_(out) {}
+    MenuTree(Host& host, std::string_view language, std::ostream& out, const session::ValueStore* states)
+        : host_(host), view_(host), language_(language), out_(out), states_(states) {}
 
     void menu(const std::string& name, int depth) {
         auto* menu = host_.object<MenuDefinitionObject>(name);
@@ -132,14 +133,29 @@ private:
         }
         const std::string label = session::languageSection(v.label, language_);
         out_ << "<tr><td>" << escaped(label.empty() ? name : label) << "</td><td class=\"value\">"
-             << escaped(session::shownText(v, language_)) << "</td><td>" << escaped(view_.unit(v, language_))
-             << "</td></tr>\n";
+             << escaped(session::shownText(v, language_)) << doubt(name, v) << "</td><td>"
+             << escaped(view_.unit(v, language_)) << "</td></tr>\n";
+    }
+
+    // A value that may not be the device's as it is now says so: not read from the device, stale
+    // or bad, with the local time it was read.
+    std::string doubt(const std::string& name, const session::VariableView& v) {
+        if (!states_ || v.value.isEmpty()) return {};
+        const session::ValueState state = states_->state(name);
+        if (!state.doubtful()) return {};
+        const std::string time = state.time ? session::clockTime(*state.time) : std::string();
+        std::string text = state.source == session::Source::Default
+                               ? std::string(session::message("report.notRead", language_))
+                               : session::message(state.quality == session::Quality::Bad ? "report.bad" : "report.stale",
+                                                  language_, {{"time", time}});
+        return " <span class=\"doubt\">(" + escaped(text) + ")</span>";
     }
 
     Host& host_;
     session::ReadView view_;
     std::string language_;
     std::ostream& out_;
+    const session::ValueStore* states_;  // null: nothing known of the values' sources
     std::vector<std::string> path_;
 };
 
@@ -160,7 +176,7 @@ std::string hostName() {
 }  // namespace
 
 std::string configurationReport(Host& host, IKernelInformation& info, std::string_view source,
-                                std::string_view program, std::string_view language) {
+                                std::string_view program, std::string_view language, const session::ValueStore* states) {
     std::ostringstream out;
     const std::string deviceName = info.DeviceName();
     std::string icon;
@@ -193,7 +209,7 @@ std::string configurationReport(Host& host, IKernelInformation& info, std::strin
     for (const auto& [key, value] : fields)
         out << "<dt>" << escaped(std::string(session::message(key, language))) << "</dt><dd>" << escaped(value) << "</dd>\n";
     out << "</dl>\n";
-    MenuTree(host, language, out).menu("root_menu", 0);
+    MenuTree(host, language, out, states).menu("root_menu", 0);
     out << "<section><h2>" << escaped(std::string(session::message("report.status", language))) << "</h2><table>\n";
     for (const char* name : {"device_status", "diagnostic_code", "last_diagnostic", "tank_status", "xmtr_specific_status_0",
                              "xmtr_specific_status_1", "xmtr_specific_status_2"}) {
@@ -212,7 +228,7 @@ std::string ServeHost::report(const std::string& language) {
     HostLock lock(*this);
     return configurationReport(host_, *information_,
                                session::message(link_ ? "report.sourceDevice" : "report.sourceHost", language),
-                               "ddhost serve", language);
+                               "ddhost serve", language, link_ ? &live_->states : nullptr);
 }
 
 }  // namespace ddhost::serve

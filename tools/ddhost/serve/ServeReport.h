@@ -8,6 +8,7 @@
 
 #include "hostlib/MemoryHost.h"
 #include "hostlib/QBXHartComps.h"
+#include "session/ValueState.h"
 
 namespace ddhost::serve {
 
@@ -15,8 +16,10 @@ namespace ddhost::serve {
 std::string escaped(std::string_view text);
 
 // The report of what `host` holds now, made by `program` ("ddhost 1.0.0") on this machine from
-// `source`; the host must be current on this thread.
+// `source`; the host must be current on this thread. With `states`, a value that may not be the
+// device's now (not read, stale, bad) is marked with the time it was read.
 std::string configurationReport(QBXHartComps::memory::Host& host, QBXHartComps::IKernelInformation& info,
-                                std::string_view source, std::string_view program, std::string_view language);
+                                std::string_view source, std::string_view program, std::string_view language,
+                                const session::ValueStore* states = nullptr);
 
 }  // namespace ddhost::serve

@@ -15,11 +15,6 @@
 
 namespace session {
 
-// What users are told before the loop current is moved.
-inline constexpr const char* loopTestWarning =
-    "The loop current will be fixed at the test currents: put the control loop in manual first, "
-    "and tell anyone who watches the reading that it is a test.";
-
 // The default steps, in mA.
 inline const std::vector<double> loopTestSteps = {4.0, 12.0, 20.0};
 

@@ -644,3 +644,42 @@ TEST_F(ServeHostPicker, RefusesWhatCannotBeAskedAndWithoutAPickerEverything) {
 }
 
 }  // namespace
+// The server leaves fixed-current mode by itself when the last page stops watching and when a loop
+// test is left alone too long; each step and the end are the page's records in the audit trail.
+TEST(ServeHostLoopTest, TheServerLeavesFixedCurrentModeWhenNoPageWatchesAndAfterItsTimeOut) {
+    ddsim_support::Simulator device;
+    memory::Host host;
+    host.load(make<IDDDataModel, shell::DDDataModel>());
+    host.initAll();
+    ServeHost serve(host, kernelInformation(), nullptr, device.url());
+    session::AuditTrail trail;
+    serve.recordChanges(trail, "page (tester)");
+    serve.connecting();
+    serve.attachDevice(std::make_shared<hart::DeviceLink>(
+        host, std::make_unique<hart::HartIpClient>(hart::parseHartIpUrl(device.url()))));
+    using Record = std::pair<std::string, std::string>;
+    auto last = [&] {
+        const session::AuditRecord r = trail.records().back();
+        EXPECT_EQ(r.who, "page (tester)");
+        EXPECT_EQ(r.variable, "loop test");
+        return Record{r.after, r.outcome};
+    };
+
+    std::shared_ptr<void> page = serve.pageWatching(), otherPage = serve.pageWatching();
+    const ddhost::serve::Reply step = serve.loopTestStep(12);
+    ASSERT_EQ(step.status, 200) << step.body.dump();
+    EXPECT_EQ(step.body["confirmed"], 12.0);
+    EXPECT_EQ(step.body["fixedOutput"], true);
+    page.reset();
+    EXPECT_EQ(last(), Record("12 mA", "fixed"));  // another page still watches
+    otherPage.reset();
+    EXPECT_EQ(last(), Record("process current", "left"));
+
+    ASSERT_EQ(serve.loopTestStep(20).status, 200);
+    serve.endIdleLoopTest(std::chrono::hours(1));
+    EXPECT_EQ(last(), Record("20 mA", "fixed"));
+    serve.endIdleLoopTest(std::chrono::milliseconds(0));
+    EXPECT_EQ(last(), Record("process current", "left"));
+    EXPECT_EQ(serve.endLoopTest("the page asked").body["ended"], false);  // nothing left to end
+    host.makeCurrent();
+}

@@ -13,10 +13,18 @@ std::filesystem::path auditFile(const Context& context) {
     return context.registry.parent_path() / "audit.jsonl";
 }
 
-std::string commandLineUser() {
+namespace {
+
+std::string userName() {
     const passwd* user = ::getpwuid(::geteuid());
-    return "command line (" + std::string(user ? user->pw_name : std::to_string(::geteuid())) + ")";
+    return user ? user->pw_name : std::to_string(::geteuid());
 }
+
+}  // namespace
+
+std::string commandLineUser() { return "command line (" + userName() + ")"; }
+
+std::string pageUser() { return "page (" + userName() + ")"; }
 
 void reportAuditFailure(const session::AuditTrail& trail) {
     if (std::string error = trail.fileError(); !error.empty()) std::cerr << "ddhost: " << error << "\n";

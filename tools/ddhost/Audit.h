@@ -14,8 +14,9 @@ namespace ddhost {
 
 std::filesystem::path auditFile(const Context& context);
 
-// "command line (alice)": the front end and the user who runs ddhost.
+// "command line (alice)", "page (alice)": the front end and the user who runs ddhost.
 std::string commandLineUser();
+std::string pageUser();
 
 // Says on stderr when the trail's file could not be written; the command's outcome stands.
 void reportAuditFailure(const session::AuditTrail& trail);

@@ -8,6 +8,7 @@
 
 #include "session/Language.h"
 #include "session/LoopTest.h"
+#include "session/Messages.h"
 #include "session/WriteAudit.h"
 #include "tools/ddhost/Arguments.h"
 #include "tools/ddhost/Audit.h"
@@ -72,7 +73,7 @@ int runLoopTest(Context& context, const Args& args) {
     DeviceConnection device(context, session);
     if (auto failure = device.attempt("loop-test", [&] { device.link().identify(); })) throw *failure;
 
-    std::cerr << session::loopTestWarning << "\n";
+    std::cerr << session::message("loopTest.warning", "en") << "\n";
     if (!yes && !confirmedOnTerminal("Fix the loop current now?"))
         throw Failure(ExitFailed, "loop-test: not confirmed; the loop current was not touched");
 

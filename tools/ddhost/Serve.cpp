@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "session/RecentDevices.h"
+#include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Datasets.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/serve/ServeAddresses.h"
@@ -159,9 +160,11 @@ int runServe(Context& context, const Args& args) {
     std::optional<session::Dataset> opened;
     if (datasetFile) opened = loadDataset(*datasetFile, component);
     std::optional<Failure> deviceFailure;
+    session::AuditTrail trail(auditFile(context));
     {
         // The offline tree edits a host of its own, which no device ever stands behind.
         serve::ServeHost served(host, std::move(information), nullptr, connection, &loaded.offlineHost());
+        served.recordChanges(trail, pageUser());
         try {
             served.offlineFile(component, datasetFile ? std::optional<std::filesystem::path>(*datasetFile) : std::nullopt,
                                opened);
@@ -207,6 +210,7 @@ int runServe(Context& context, const Args& args) {
         if (!listened) throw Failure(ExitFailed, "serve: the server stopped unexpectedly");
     }
     loaded.reportDiagnostics();
+    reportAuditFailure(trail);
     return ExitOk;
 }
 

@@ -33,6 +33,7 @@ struct StreamState {
     std::size_t diagnosticsSince = 0;
     std::int64_t trendTime = -1;
     Clock::time_point dynamicAt = Clock::now(), allAt = Clock::now();
+    std::shared_ptr<void> watching;  // the page watches while its stream is open
 };
 
 bool sendEvent(httplib::DataSink& sink, const char* name, const json& data) {
@@ -102,6 +103,7 @@ void streamEvents(RouteContext& context, const httplib::Request& req, httplib::R
     // The logs from where the page's lists end; from their start without.
     state->logSince = std::strtoull(req.get_param_value("log").c_str(), nullptr, 10);
     state->diagnosticsSince = std::strtoull(req.get_param_value("diagnostics").c_str(), nullptr, 10);
+    state->watching = context.host.pageWatching();
     if (ConnectionState* connection = ConnectionState::current()) {
         connection->streamResponse();
         connection->closeAfterResponse();

@@ -69,6 +69,11 @@ ServeHost::~ServeHost() {
     if (sampler_.joinable()) sampler_.join();
     if (connector_.joinable()) connector_.join();
     activities_.join();
+    endLoopTest("the server stops");
+    {
+        HostLock lock(*this);
+        loopTest_.reset();  // one more try to leave, when the last one failed
+    }
     if (link_) {
         link_->setConnectionListener(nullptr);
         link_->setAroundWire(nullptr);

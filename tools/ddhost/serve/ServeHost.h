@@ -21,7 +21,9 @@
 #include "wire/HartDeviceUrl.h"
 #include "wire/HartLink.h"
 #include "hostlib/MemoryHost.h"
+#include "session/AuditTrail.h"
 #include "session/Dataset.h"
+#include "session/LoopTest.h"
 #include "session/MethodRun.h"
 #include "session/ReadView.h"
 #include "session/VariableWrite.h"
@@ -187,6 +189,21 @@ public:
     Reply disconnectDevice();
     // {"devices": [session::recentDeviceJson], "error" when the list cannot be read}, newest first.
     Reply recentDevices();
+    // Where the changes made on the device are recorded (writes, downloads, the loop test), and
+    // as whom ("page (alice)"); call before the server listens.
+    void recordChanges(session::AuditTrail& trail, std::string who);
+    // The loop test on the live device: each step fixes the loop current at `milliamperes` (the
+    // first one begins the test): 200 {asked, confirmed, fixedOutput}; 409 without a device, or
+    // refused by the device (with error); 502 a failure of the link (the test stays, to be ended);
+    // 503 the device busy.
+    Reply loopTestStep(double milliamperes);
+    // Leaves fixed-current mode when a loop test holds it: {ended}; `why` goes to the log.
+    Reply endLoopTest(const std::string& why);
+    // Ends a loop test whose last step (or failed end) is `idle` old; the sampler calls it.
+    void endIdleLoopTest(std::chrono::milliseconds idle);
+    // While a returned token lives a page watches (its event stream is open); when the last one
+    // goes, a loop test in progress is ended.
+    std::shared_ptr<void> pageWatching();
 
     Log& eventLog() { return log_; }
     std::uint64_t currentRun() const { return activities_.current(); }
@@ -202,6 +219,8 @@ private:
     void connectionState(std::string state);
     // The device of a connect from the picker: linked, uploaded, remembered; "failed" otherwise.
     void connectPicked(const QBXHartComps::hart::DeviceUrl& url, std::uint8_t address);
+    // After a step or an end failed on the link: the loop test is ended as soon as the device answers.
+    void leaveWhenBack(const QBXHartComps::hart::LinkError& error);
     // The link gives the host mutex back while its bytes are on the wire and takes it again to
     // apply the reply, so that the API's reads of what the host holds never wait for the device.
     void releaseHostOnTheWire(QBXHartComps::hart::DeviceLink& link);
@@ -265,6 +284,11 @@ private:
     std::unique_ptr<Values> live_, offline_;  // offline_ null: no offline host
     std::shared_ptr<OfflineFile> offlineFile_;  // null until offlineFile()
     Activities activities_;
+    session::AuditContext audit_;
+    std::unique_ptr<session::LoopTest> loopTest_;          // guarded by hostMutex_
+    std::chrono::steady_clock::time_point loopTestUsed_;  // its last step, guarded by hostMutex_
+    std::mutex watchMutex_;  // guards the one below
+    std::size_t watching_ = 0;
     std::mutex samplerMutex_;  // guards the one below
     bool samplerStops_ = false;
     std::condition_variable samplerWakes_;

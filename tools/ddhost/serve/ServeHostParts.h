@@ -7,6 +7,7 @@
 #include "session/DatasetDownload.h"
 #include "session/Refreshes.h"
 #include "session/ValueState.h"
+#include "session/WriteAudit.h"
 #include "tools/ddhost/serve/ServeHost.h"
 
 namespace ddhost::serve {

@@ -116,6 +116,8 @@ Reply ServeHost::disconnectDevice() {
             return {409, errorBody("the device is being connected; disconnect once its values are read")};
         if (!hasDevice(connectionState_)) return {409, errorBody("no device is connected")};
     }
+    // A device let go never stays at a fixed loop current: a loop test is left first.
+    if (Reply ended = endLoopTest("the device is disconnected"); ended.status != 200) return ended;
     std::shared_ptr<hart::DeviceLink> gone;
     try {
         // After the operation in progress: nothing comes between a write or a run and its device.

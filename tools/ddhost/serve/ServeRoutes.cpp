@@ -191,6 +191,20 @@ void startRun(RouteContext& c, const httplib::Request& req, httplib::Response& r
     send(res, c.host.startRun(req.matches[1].str(), datasetOf(req)));
 }
 
+void loopTestStep(RouteContext& c, const httplib::Request& req, httplib::Response& res) {
+    const json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("current") || !body["current"].is_number())
+        return refuse(res, 400, "send {\"current\": MA}");
+    const double current = body["current"].get<double>();
+    // 0 mA would leave fixed-current mode: that is the end route's, which says so.
+    if (!(current > 0)) return refuse(res, 400, "current must be above 0 mA; /api/loop-test/end leaves fixed-current mode");
+    send(res, c.host.loopTestStep(current));
+}
+
+void endLoopTest(RouteContext& c, const httplib::Request&, httplib::Response& res) {
+    send(res, c.host.endLoopTest("the page asked"));
+}
+
 void runState(RouteContext& c, const httplib::Request&, httplib::Response& res) { send(res, c.host.runState()); }
 
 void abortRun(RouteContext& c, const httplib::Request&, httplib::Response& res) { send(res, c.host.abortRun()); }
@@ -348,6 +362,15 @@ const Route kRoutes[] = {
     {"POST", "/api/run/abort", Access::Change, "asks the run in progress to abort: 200; 409 when nothing runs, or, once it has ended, when a write "
      "was in progress (a write is never cut off), with its `outcome`",
      abortRun},
+    {"POST", "/api/loop-test", Access::Change,
+     "`{\"current\": MA}`: fixes the loop current (command 40), the first step beginning the loop test: 200 "
+     "`{asked, confirmed, fixedOutput}`; 409 without a device, or refused by the device (with `error`); 502 a link "
+     "failure; the server ends fixed-current mode when no page watches, after 10 minutes without a step, and as it stops",
+     loopTestStep},
+    {"POST", "/api/loop-test/end", Access::Change,
+     "`{}`: leaves fixed-current mode (command 40 with 0 mA): `{ended}` (false: no loop test held it); 502 a link "
+     "failure (the server tries again until the device answers)",
+     endLoopTest},
     {"GET", "/api/log", Access::Read,
      "`?since=N&lang=`: `{next, entries}`: write, written, rejected, refused, unknown, link-failure, kept, run, send, "
      "response (with the code's description), comm-error, end (with `codes`), refresh, abort",

@@ -14,6 +14,9 @@ using nlohmann::json;
 
 namespace {
 
+// A loop test left this long after its last step is ended by the server.
+constexpr std::chrono::minutes kLoopTestIdle{10};
+
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -92,6 +95,7 @@ void ServeHost::startSampling(std::chrono::milliseconds period) {
         while (!samplerStops_) {
             lock.unlock();
             sampleTrend();
+            endIdleLoopTest(kLoopTestIdle);
             lock.lock();
             samplerWakes_.wait_for(lock, period, [this] { return samplerStops_; });
         }

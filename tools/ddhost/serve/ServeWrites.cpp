@@ -111,6 +111,7 @@ void ServeHost::logWritten(const std::string& name, const session::WriteOutcome&
 session::WriteChannel ServeHost::liveWriteChannel(const std::string& activity, const std::string& written) {
     session::WriteChannel channel;
     channel.link = live_->device ? link_.get() : nullptr;
+    channel.audit = audit_;
     channel.exchanged = [this](const hart::Exchange& e) {
         logExchange(e);
         live_->states.record(host_, {e});

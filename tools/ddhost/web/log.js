@@ -21,6 +21,9 @@ function logText(e) {
     case 'abort': return t('log.abort', { method: e.method });
     case 'kept': return e.message;
     case 'device-error': return t('log.device', { variable: e.variable, error: e.error });
+    case 'loop-test':
+      return `⊙ ${t('loopTest.title')}: ` + (e.event === 'step' ? `${e.asked} mA → ${e.confirmed ?? '?'} mA`
+        : e.event === 'end' ? `${t('loopTest.end')} (${e.why})` : '▶');
     default: return JSON.stringify(e);
   }
 }

@@ -4,11 +4,13 @@ import { api, withLang } from './api.js';
 import { showConnection, waitForDevice } from './connection.js';
 import { initCompare } from './compare.js';
 import { initDatasetFile, showOfflineFile } from './dataset-file.js';
+import { initDialog } from './dialog.js';
 import { $ } from './dom.js';
 import { openEvents, reopenEvents } from './events.js';
 import { showHealth, showStatusPane, statusPaneName } from './health.js';
 import { loadMessages } from './i18n.js';
 import { loadIdentity } from './identity.js';
+import { initLoopTest } from './loop-test.js';
 import { showDiagnostics, showLog } from './log.js';
 import { showMenu, updateValues } from './menu.js';
 import { initPicker } from './picker.js';
@@ -73,6 +75,8 @@ async function start() {
   initDatasetFile();
   initMenuDrawer();
   initPicker();
+  initDialog();
+  initLoopTest();
   // The report opens as a page of its own, to print from there. A server that needs its token
   // gets it in the request's header only: its report comes as a copy, which this page's content
   // policy shows without the report's own styles.

@@ -62,8 +62,13 @@ TEST_F(SerialLoop, UploadGivesTheSameValuesAsOverHartIp) {
     ASSERT_EQ(hartIp.exitCode, 0) << hartIp.err;
     const Json values = Json::parse(serial.out).at("values");
     EXPECT_GT(values.size(), 40u);
-    // The values as one JSON text: the same names, in the same order, with the same values.
-    EXPECT_EQ(serial.out.substr(serial.out.find("\"values\"")), hartIp.out.substr(hartIp.out.find("\"values\"")));
+    // The values as one JSON text: the same names, in the same order, with the same values (their
+    // states differ in the time they were read).
+    auto valuesText = [](const std::string& out) {
+        const std::size_t from = out.find("\"values\"");
+        return out.substr(from, out.find("\"states\"") - from);
+    };
+    EXPECT_EQ(valuesText(serial.out), valuesText(hartIp.out));
     EXPECT_EQ(values.at("tag").get<std::string>(), "LT-101");
     EXPECT_EQ(retries(device(loop.url(), {"upload"})), 0);
 }

@@ -63,10 +63,10 @@ TEST_F(SerialLoop, UploadGivesTheSameValuesAsOverHartIp) {
     const Json values = Json::parse(serial.out).at("values");
     EXPECT_GT(values.size(), 40u);
     // The values as one JSON text: the same names, in the same order, with the same values (their
-    // states follow them, with the times of each upload's own reads).
-    const auto valuesText = [](const std::string& out) {
+    // states differ in the time they were read).
+    auto valuesText = [](const std::string& out) {
         const std::size_t from = out.find("\"values\"");
-        return out.substr(from, out.find("\"states\"", from) - from);
+        return out.substr(from, out.find("\"states\"") - from);
     };
     EXPECT_EQ(valuesText(serial.out), valuesText(hartIp.out));
     EXPECT_EQ(values.at("tag").get<std::string>(), "LT-101");

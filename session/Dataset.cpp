@@ -18,6 +18,7 @@
 #include "wire/HartCodec.h"
 #include "wire/HartLink.h"
 #include "session/CommandLookup.h"
+#include "session/FileDescriptor.h"
 #include "session/FileReplace.h"
 #include "session/ReadView.h"
 #include "session/TextEscape.h"
@@ -422,20 +423,6 @@ Dataset parseDataset(std::string_view text, const DatasetComponent& expected) {
         throw DatasetError(std::string("not a dataset: ") + escapeControls(e.what()));
     }
 }
-
-namespace {
-
-// Closes a descriptor when it goes out of scope.
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-}  // namespace
 
 Dataset readDatasetFile(const std::filesystem::path& file, const DatasetComponent& expected) {
     const std::string name = escapeControls(file.string());

@@ -9,22 +9,10 @@
 #include <random>
 #include <string>
 
+#include "session/FileDescriptor.h"
 #include "session/TextEscape.h"
 
 namespace session {
-
-namespace {
-
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-}  // namespace
 
 void replaceFile(const std::filesystem::path& file, std::string_view text) {
     const std::string name = escapeControls(file.string());

@@ -95,7 +95,6 @@ constexpr Message kMessages[] = {
     {"outcome.written", {"written", "geschrieben", "écrit", "scritto", "kakikomi zumi"}},
     {"page.abort", {"Abort", "Abbrechen", "Interrompre", "Interrompi", "Chuushi"}},
     {"page.about", {"About", "Über", "À propos", "Informazioni", "Jouhou"}},
-    {"page.chooseMenu", {"Choose a menu", "Menü wählen", "Choisissez un menu", "Scegli un menu", "Menyu- o erande kudasai"}},
     {"page.compareWithFile", {"Compare with file", "Mit Datei vergleichen", "Comparer avec un fichier", "Confronta con file", "Fairu to hikaku"}},
     {"page.copyDevice", {"Copy the device", "Gerät kopieren", "Copier l'appareil", "Copia il dispositivo", "Debaisu o kopii"}},
     {"page.device", {"Device", "Gerät", "Appareil", "Dispositivo", "Debaisu"}},

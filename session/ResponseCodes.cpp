@@ -1,5 +1,6 @@
 #include "session/ResponseCodes.h"
 
+#include "session/Language.h"
 #include "wire/HartFrame.h"
 
 namespace session {
@@ -36,6 +37,11 @@ ReportedCode meaning(Host& host, Int16 number, const std::string& name, Int32 co
         return meaning(nullptr, number, name, code);
     }
     return meaning(host.item(name).as<CommandDefinition>(), number, name, code);
+}
+
+std::string codeText(const ReportedCode& code) {
+    const std::string text = languageSection(code.description, "en");
+    return "response code " + std::to_string(code.code) + (text.empty() ? "" : " \"" + text + "\"");
 }
 
 }  // namespace session

@@ -15,6 +15,9 @@ struct ReportedCode {
     bool error = false;       // a refusal: neither success nor a warning
 };
 
+// "response code 16 "Access restricted"": the code with its English description where it has one.
+std::string codeText(const ReportedCode& code);
+
 // The meaning of `code` in the computed `command` number `number`; a code the command does not
 // define is an error by HART's own classes.
 ReportedCode meaning(const QBXHartComps::Ptr<QBXHartComps::CommandDefinition>& command, QBXHartComps::Int16 number,

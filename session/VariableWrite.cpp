@@ -232,8 +232,7 @@ private:
 
     void refused(const ReportedCode& code) {
         out_.status = WriteStatus::Refused;
-        out_.message = "the device refused to write " + name_ + ": response code " + std::to_string(code.code) +
-                       (code.description.empty() ? "" : " \"" + languageSection(code.description, "en") + "\"");
+        out_.message = "the device refused to write " + name_ + ": " + codeText(code);
         // Refused: the device kept its value, which the host holds unless the read-back tells otherwise.
         restoreConverted();
         readBack();

@@ -5,16 +5,13 @@
 // in a unit that changes), a confirmation, each write with its outcome, and a closing compare
 // that decides the exit code. A write that fails midway says what was written and what not, and
 // the download is finished or the device's earlier values are restored, as the user chooses.
-#include <unistd.h>
-
-#include <algorithm>
-#include <iostream>
 
 #include "session/DatasetDownload.h"
 #include "session/TextEscape.h"
 #include "session/WriteAudit.h"
 #include "tools/ddhost/Audit.h"
 #include "tools/ddhost/Datasets.h"
+#include "tools/ddhost/Prompt.h"
 
 namespace ddhost {
 
@@ -56,20 +53,6 @@ Options parse(const Args& args) {
     }
     if (!o.file) throw Failure(ExitUsage, "download: expected FILE");
     return o;
-}
-
-bool onTerminal() { return ::isatty(STDIN_FILENO) == 1; }
-
-std::string answer(const std::string& question) {
-    std::cerr << question << std::flush;
-    std::string text;
-    std::getline(std::cin, text);
-    return text;
-}
-
-bool yes(const std::string& question) {
-    const std::string a = answer(question + " [y/N] ");
-    return a == "y" || a == "Y" || a == "yes";
 }
 
 std::string withUnit(const session::DatasetValue& v) {
@@ -169,7 +152,7 @@ int runDownload(Context& context, const Args& args) {
     if (options.dryRun || plan.steps.empty()) return ExitOk;
     if (identity.verdict == session::IdentityVerdict::OtherDevice && !options.otherDevice) {
         const bool confirmed = !options.yes && onTerminal() &&
-                               yes("the file was saved from device id " + escapeControls(wanted.device.deviceId) +
+                               confirmedOnTerminal("the file was saved from device id " + escapeControls(wanted.device.deviceId) +
                                    ", this is device id " + escapeControls(before.device.deviceId) + ": download to it?");
         if (!confirmed) {
             throw Failure(ExitUsage, "download: " + fileName + " was saved from another device (device id " +
@@ -177,7 +160,7 @@ int runDownload(Context& context, const Args& args) {
                                          "): confirm with --other-device; nothing was written");
         }
     }
-    if (!options.yes && !yes("download " + plural(plan.steps.size(), "change") + " to the device?"))
+    if (!options.yes && !confirmedOnTerminal("download " + plural(plan.steps.size(), "change") + " to the device?"))
         throw Failure(ExitFailed, "download: not confirmed; nothing was written");
 
     device.connectHost();  // post-edit methods send to the device
@@ -200,7 +183,7 @@ int runDownload(Context& context, const Args& args) {
         context.out << "written: " << joined(tally.done) << "\nnot written: " << joined(tally.open) << "\n";
         OnFailure choice = options.onFailure;
         if (choice == OnFailure::Ask && !options.yes && onTerminal()) {
-            const std::string a = answer("[f]inish the download, [r]estore the values the device held before, or [s]top? ");
+            const std::string a = answerOnTerminal("[f]inish the download, [r]estore the values the device held before, or [s]top? ");
             choice = a == "f" ? OnFailure::Finish : a == "r" ? OnFailure::Restore : OnFailure::Stop;
         }
         if (choice == OnFailure::Finish || choice == OnFailure::Restore) {

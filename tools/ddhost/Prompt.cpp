@@ -28,10 +28,15 @@ void note(int signal) {
 
 bool onTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
-bool confirmedOnTerminal(const std::string& question) {
-    std::cerr << question << " [y/N] " << std::flush;
+std::string answerOnTerminal(const std::string& question) {
+    std::cerr << question << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
+    return answer;
+}
+
+bool confirmedOnTerminal(const std::string& question) {
+    const std::string answer = answerOnTerminal(question + " [y/N] ");
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 

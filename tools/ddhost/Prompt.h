@@ -11,6 +11,9 @@ namespace ddhost {
 // Whether stdin is a terminal.
 bool onTerminal();
 
+// Asks `question` on stderr and reads one line, the answer.
+std::string answerOnTerminal(const std::string& question);
+
 // Asks `question` on stderr and reads one line; true for "y" or "yes".
 bool confirmedOnTerminal(const std::string& question);
 

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "hostlib/Json.h"
-#include "session/Language.h"
 #include "session/MethodRun.h"
 #include "tools/ddhost/Device.h"
 #include "tools/ddhost/Names.h"
@@ -104,9 +103,7 @@ void printRun(std::ostream& out, memory::Host& host, const session::MethodOutcom
             continue;
         }
         const session::ReportedCode code = session::meaning(host, sent.command, name, sent.response);
-        const std::string text = session::languageSection(code.description, "en");
-        out << (code.error ? "refused, " : "done, ") << "response code " << code.code
-            << (text.empty() ? "" : " \"" + text + "\"") << "\n";
+        out << (code.error ? "refused, " : "done, ") << session::codeText(code) << "\n";
     }
     out << run.method << ": " << run.outcome << (run.error.empty() ? "" : ": " + run.error) << "\n";
 }
@@ -191,10 +188,8 @@ int runRun(Context& context, const Args& args) {
         failure = Failure(ExitFailed, "run: " + *method + " failed: " + run.error);
     } else if (run.outcome == "refused") {
         const session::ReportedCode& refusal = *run.refusal();
-        const std::string text = session::languageSection(refusal.description, "en");
         failure = Failure(ExitRefused, "run: " + *method + " refused: the device answered command " +
-                                           std::to_string(refusal.command) + " with response code " +
-                                           std::to_string(refusal.code) + (text.empty() ? "" : " \"" + text + "\""));
+                                           std::to_string(refusal.command) + " with " + session::codeText(refusal));
     } else if (run.outcome == "aborted") {
         failure = Failure(ExitAborted, "run: " + *method + " aborted");
     }

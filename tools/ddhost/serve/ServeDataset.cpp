@@ -15,25 +15,10 @@ using namespace QBXHartComps;
 
 namespace {
 
-// The live host's configuration as a dataset of the device `identity` names. The live values
-// came from the device at times the host does not keep.
-session::Dataset datasetOf(QBXHartComps::memory::Host& host, IKernelInformation& information,
-                           const hart::DeviceIdentity& identity, const std::string& language) {
-    session::Dataset d = session::captureDataset(host, language, "device");
-    d.component = session::DatasetComponent{information.DeviceName(), information.ManufacturerName(),
-                                            information.GetLocalVersion(), identity.manufacturer,
-                                            identity.deviceType, identity.deviceRevision};
-    d.device.manufacturerId = identity.manufacturer;
-    d.device.deviceType = identity.deviceType;
-    d.device.deviceRevision = identity.deviceRevision;
-    auto text = [&](const char* name) {
-        auto it = d.configuration.find(name);
-        if (it == d.configuration.end()) it = d.snapshot.find(name);
-        return it == d.snapshot.end() ? std::string() : it->second.text;
-    };
-    d.device.deviceId = text("device_id");
-    d.device.tag = text("tag");
-    return d;
+// A dataset value as the page shows it: its text with its unit; null when there is none.
+nlohmann::json withUnit(const std::optional<session::DatasetValue>& v) {
+    if (!v) return nullptr;
+    return v->unit.empty() ? v->text : v->text + " " + v->unit;
 }
 
 std::string_view verdictName(session::IdentityVerdict verdict) {
@@ -71,14 +56,26 @@ Reply ServeHost::dataset() {
     HostLock lock(*this);
     const auto identity = link_ ? link_->identity() : std::nullopt;
     if (!identity) return {409, {{"error", "no device has been identified: there is no configuration to save"}}};
-    session::Dataset d = datasetOf(host_, *information_, *identity, "en");
-    d.device.when = session::utcNow();
-    d.device.host = "ddhost serve";
-    return {200, session::datasetJson(d)};
+    return {200, session::datasetJson(liveDataset("en"))};
 }
 
 session::Dataset ServeHost::liveDataset(const std::string& language) {
-    return datasetOf(host_, *information_, *link_->identity(), language);
+    const hart::DeviceIdentity& identity = *link_->identity();
+    session::Dataset d = session::captureDataset(host_, language, "device");
+    d.component = session::DatasetComponent{information_->DeviceName(), information_->ManufacturerName(),
+                                            information_->GetLocalVersion(), identity.manufacturer,
+                                            identity.deviceType, identity.deviceRevision};
+    d.device.manufacturerId = identity.manufacturer;
+    d.device.deviceType = identity.deviceType;
+    d.device.deviceRevision = identity.deviceRevision;
+    auto text = [&](const char* name) {
+        if (auto it = d.configuration.find(name); it != d.configuration.end()) return it->second.text;
+        if (auto it = d.snapshot.find(name); it != d.snapshot.end()) return it->second.text;
+        return std::string();
+    };
+    d.device.deviceId = text("device_id");
+    d.device.tag = text("tag");
+    return madeNow(std::move(d));
 }
 
 std::optional<Reply> ServeHost::planFileDownload(const std::string& file, const std::string& language, PlannedDownload& out) {
@@ -126,10 +123,6 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
     const session::Dataset& current = planned.device;
     const session::IdentityCheck& sameDevice = planned.identity;
     const session::DownloadPlan& plan = planned.plan;
-    auto shown = [](const std::optional<session::DatasetValue>& v) -> nlohmann::json {
-        if (!v) return nullptr;
-        return v->unit.empty() ? v->text : v->text + " " + v->unit;
-    };
     // In the order a download writes them: units before the values expressed in them.
     std::vector<session::DatasetDifference> found = session::compareDatasets(wanted, current);
     std::map<std::string, std::size_t> order;
@@ -157,8 +150,8 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
     for (const session::DatasetDifference& d : found) {
         differences.push_back({{"name", d.name},
                                {"label", labels[d.name]},
-                               {"file", shown(d.left)},
-                               {"device", shown(d.right)},
+                               {"file", withUnit(d.left)},
+                               {"device", withUnit(d.right)},
                                {"value", d.left ? d.left->value : nlohmann::json()}});
     }
     nlohmann::json steps = nlohmann::json::array();
@@ -166,8 +159,8 @@ Reply ServeHost::compareDataset(const std::string& file, const std::string& lang
         steps.push_back({{"name", step.variable.name},
                          {"label", step.label},
                          {"value", step.wanted.value},
-                         {"file", shown(step.wanted)},
-                         {"device", shown(step.now.value.is_null() ? std::nullopt : std::optional(step.now))},
+                         {"file", withUnit(step.wanted)},
+                         {"device", withUnit(step.now.value.is_null() ? std::nullopt : std::optional(step.now))},
                          {"unitChangedBy", step.unitChangedBy}});
     }
     return {200, {{"differences", differences},
@@ -211,9 +204,7 @@ Reply ServeHost::downloadDataset(const std::string& file, const std::string& lan
                                         "): confirm to download it to this one; nothing was written"},
                           {"identity", identity}}};
         }
-        session::Dataset before = planned.device;
-        before.device.when = session::utcNow();
-        before.device.host = "ddhost serve";
+        const session::Dataset& before = planned.device;
 
         const session::WriteChannel channel = liveWriteChannel("download", "a download");
         const std::vector<session::StepOutcome> outcomes =
@@ -255,8 +246,7 @@ Reply ServeHost::downloadDataset(const std::string& file, const std::string& lan
              session::remainingDifferences(planned.wanted, liveDataset(language), planned.plan.skipped)) {
             remaining.push_back({{"name", d.name},
                                  {"file", d.left ? d.left->value : nlohmann::json()},
-                                 {"device", d.right ? nlohmann::json(d.right->unit.empty() ? d.right->text : d.right->text + " " + d.right->unit)
-                                                    : nlohmann::json()}});
+                                 {"device", withUnit(d.right)}});
         }
         const bool equal = remaining.empty();
         body["equal"] = equal;

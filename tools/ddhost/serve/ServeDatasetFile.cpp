@@ -31,9 +31,7 @@ struct ServeHost::OfflineFile {
     session::Dataset now(QBXHartComps::memory::Host& host) const {
         session::Dataset dataset = session::updatedDataset(host, opened);
         dataset.component = component;
-        dataset.device.when = session::utcNow();
-        dataset.device.host = "ddhost serve";
-        return dataset;
+        return madeNow(std::move(dataset));
     }
 };
 
@@ -65,10 +63,7 @@ Reply ServeHost::copyDeviceToOffline() {
     {
         HostLock lock(*this);
         if (!link_ || !link_->identity()) return {409, errorBody("no device has been identified: there is nothing to copy")};
-        session::Dataset live = liveDataset("en");
-        live.device.when = session::utcNow();
-        live.device.host = "ddhost serve";
-        text = session::datasetJson(live).dump();
+        text = session::datasetJson(liveDataset("en")).dump();
     }
     // Checked as a file is: a value of the device that the write policy refuses is named.
     return openDatasetText(text, "copied the device's configuration");

@@ -232,7 +232,8 @@ private:
     std::optional<Reply> planFileDownload(const std::string& file, const std::string& language, PlannedDownload& out);
     // openDataset, logged as `what`.
     Reply openDatasetText(const std::string& text, const std::string& what);
-    // The live host's configuration as a dataset of the identified device.
+    // The live host's configuration as a dataset of the identified device, made now by this
+    // server. The live values came from the device at times the dataset does not keep.
     session::Dataset liveDataset(const std::string& language);
     // How writes of the live host reach the device, logged; a post-edit run is named as part of
     // `activity`, and logged as run for `written`.

@@ -70,6 +70,16 @@ struct ServeHost::PlannedDownload {
     session::DownloadPlan plan;
 };
 
+// The name this server writes into the datasets and reports it makes.
+inline constexpr const char* kServeProgram = "ddhost serve";
+
+// `dataset` marked as made now, by this server.
+inline session::Dataset madeNow(session::Dataset dataset) {
+    dataset.device.when = session::utcNow();
+    dataset.device.host = kServeProgram;
+    return dataset;
+}
+
 // A method run's outcome with the response codes it reported.
 nlohmann::json methodJson(const session::MethodOutcome& run);
 

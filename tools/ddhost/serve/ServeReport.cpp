@@ -228,7 +228,7 @@ std::string ServeHost::report(const std::string& language) {
     HostLock lock(*this);
     return configurationReport(host_, *information_,
                                session::message(link_ ? "report.sourceDevice" : "report.sourceHost", language),
-                               "ddhost serve", language, link_ ? &live_->states : nullptr);
+                               kServeProgram, language, link_ ? &live_->states : nullptr);
 }
 
 }  // namespace ddhost::serve

@@ -1,7 +1,7 @@
 // The state of the device behind the live tree, and the wait for its upload.
 import { $ } from './dom.js';
 import { state } from './state.js';
-import { t } from './i18n.js';
+import { clockTime, t } from './i18n.js';
 import { showMenu } from './menu.js';
 import { followConnection } from './picker.js';
 
@@ -23,7 +23,7 @@ export function showConnection(data) {
   if (!away) state.offlineSince = null;
   else if (!state.offlineSince) state.offlineSince = new Date();
   document.body.classList.toggle('stale', away);
-  const since = away ? t('connection.since', { time: state.offlineSince.toLocaleTimeString(state.lang) }) : '';
+  const since = away ? t('connection.since', { time: clockTime(state.offlineSince) }) : '';
   const text = {
     connecting: t('connection.connecting'),
     uploading: t('connection.uploading', { done: p.done, total: p.total }) + (p.text ? ` (${p.text})` : ''),

@@ -24,3 +24,7 @@ export function translatePage() {
   for (const e of document.querySelectorAll('[data-i18n-label]')) e.setAttribute('aria-label', t(e.dataset.i18nLabel));
   for (const e of document.querySelectorAll('[data-i18n-alt]')) e.alt = t(e.dataset.i18nAlt);
 }
+
+// A time as a person reads it on this page: local "HH:MM:SS", on a 24-hour clock whatever the
+// language. `time` is a Date, an ISO 8601 text or milliseconds since the epoch.
+export const clockTime = (time) => new Date(time).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' });

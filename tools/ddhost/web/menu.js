@@ -7,7 +7,7 @@ import { $, element } from './dom.js';
 import { reopenEvents } from './events.js';
 import { runMethod } from './runs.js';
 import { state } from './state.js';
-import { t } from './i18n.js';
+import { clockTime, t } from './i18n.js';
 import { qualityFlag } from './quality.js';
 
 function decimalsStep(type) {
@@ -87,8 +87,6 @@ function noValue() {
   }, unsupported ? t('value.notReported') : '—');
 }
 
-// Local "HH:MM:SS" of an ISO 8601 time.
-const clockTime = (iso) => new Date(iso).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' });
 
 // A value that may no longer be the device's is greyed, with the time it was read: the row's
 // class and its value cell, drawn alike when the menu is shown and when the stream updates it.

@@ -5,7 +5,7 @@ import { api, withLang } from './api.js';
 import { $, element } from './dom.js';
 import { state } from './state.js';
 import uPlot from './uplot.js';
-import { t } from './i18n.js';
+import { clockTime, t } from './i18n.js';
 
 // A new sample as the server pushes it; a value that was not read is a gap.
 export function addTrendSample(data) {
@@ -75,7 +75,7 @@ function makeCharts(series) {
       ],
       series: [
         { label: t('page.time'),
-          value: (u, time) => (time === null ? '' : new Date(time * 1000).toLocaleTimeString(state.lang, { hour12: false })) },
+          value: (u, time) => (time === null ? '' : clockTime(time * 1000)) },
         { label: s.label, stroke: trendColours[i % trendColours.length], width: 1.5, spanGaps: false,
           value: (u, v) => (v === null ? '—' : `${v} ${s.unit}`.trim()) },
       ],

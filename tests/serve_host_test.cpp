@@ -526,6 +526,10 @@ TEST(ServeHostValues, ValuesCarryTheirSourceQualityAndTime) {
     EXPECT_EQ(read["source"], "device");
     EXPECT_EQ(read["quality"], "good");
     EXPECT_TRUE(read["time"].is_string() && read["time"].get<std::string>().ends_with("Z")) << read.dump();
+    // The identity exchange's values came from the device as well.
+    const json identity = serve.variable("device_id", "en").body;
+    EXPECT_EQ(identity["source"], "device") << identity.dump();
+    EXPECT_TRUE(identity["time"].is_string()) << identity.dump();
     // Confirmed by the write's reply, or read again by the refresh after it.
     const json written = serve.write("level_damping", 4, "en").body["variable"];
     EXPECT_NE(written["source"], "default") << written.dump();

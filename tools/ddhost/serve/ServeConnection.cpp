@@ -31,7 +31,10 @@ void ServeHost::attachDevice(std::shared_ptr<hart::DeviceLink> link, const std::
         releaseHostOnTheWire(*link);
         // The page starts from the device's values, and a write carries the ones that go along
         // with it (the unit of a matrix parameter, the texts of a tag).
-        live_->states.record(host_, link->upload());
+        // Recorded from the link's whole log: the identity exchange's values (device id, revisions)
+        // came from the device too.
+        link->upload();
+        live_->states.record(host_, link->log());
         logged_->target(link);
         link_ = link;
         live_->device = true;
